@@ -1,0 +1,51 @@
+#include "bulletin/bulletin_names.h"
+
+#include <vector>
+
+#include "platform/failure.h"
+#include "platform/name_lookup.h"
+
+namespace tallyboard {
+namespace {
+
+std::vector<std::string> splitPath(const std::string& path) {
+  std::vector<std::string> parts(1);
+  for (char c : path) {
+    if (c == '/' || c == '\\') {
+      parts.emplace_back();
+    } else {
+      parts.back() += c;
+    }
+  }
+  return parts;
+}
+
+std::string matchedDirectory(FileSystem& files, const std::vector<std::string>& parts) {
+  bool absolute = parts.size() > 1 && parts.front().empty();
+  std::string directory = absolute ? "/" : "";
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    if (part.empty()) continue;
+    std::string matched = part == "." || part == ".." ? part : findEntry(files, directory, part).value_or(part);
+    directory = joinPath(directory, matched);
+  }
+  return directory;
+}
+
+BulletinTarget matchedBulletin(FileSystem& files, const std::string& directory,
+                               const std::string& name, const std::string& shownName) {
+  return {joinPath(directory, findEntry(files, directory, name).value_or(name)), shownName};
+}
+
+}  // namespace
+
+BulletinTargets locateBulletins(FileSystem& files, const std::string& bulletinBase) {
+  auto parts = splitPath(bulletinBase);
+  if (parts.back().empty()) throw Failure("No bulletin name given.");
+  std::string directory = matchedDirectory(files, parts);
+  const std::string& name = parts.back();
+  return {matchedBulletin(files, directory, name + ".ANS", bulletinBase + ".ANS"),
+          matchedBulletin(files, directory, name + ".ASC", bulletinBase + ".ASC")};
+}
+
+}  // namespace tallyboard

@@ -1,0 +1,49 @@
+#include "bulletin/bulletin_writer.h"
+
+#include "bulletin/bulletin_names.h"
+#include "bulletin/usage_chart.h"
+#include "platform/replacement_file.h"
+
+namespace tallyboard {
+namespace {
+
+constexpr std::string_view lineEnd = "\r\n";
+constexpr std::string_view bulletinLeadLine = "\x01L";
+
+std::string chartText(const UsageTallies& tallies, Clock& clock, ChartVariant variant) {
+  std::string text;
+  for (const auto& line : chartLines(tallies, clock.dateText(), variant)) {
+    text += line;
+    text += lineEnd;
+  }
+  return text;
+}
+
+void showStatus(TextConsole& console, int column, std::string_view status) {
+  console.setColour(14, 0);
+  console.moveTo(23, column);
+  console.write(status);
+}
+
+}  // namespace
+
+void writeBulletins(FileSystem& files, Clock& clock, TextConsole& console,
+                    const std::string& bulletinBase, const UsageTallies& tallies) {
+  BulletinTargets targets = locateBulletins(files, bulletinBase);
+  ReplacementFile colour(files, targets.colour.path, targets.colour.shownName);
+  ReplacementFile plain(files, targets.plain.path, targets.plain.shownName);
+  const std::string leadLine = std::string(bulletinLeadLine) + std::string(lineEnd);
+  colour.write(leadLine);
+  plain.write(leadLine);
+  showStatus(console, 1, "WRITING ANSI BULLETIN         ");
+  colour.write(chartText(tallies, clock, ChartVariant::colour));
+  showStatus(console, 30, "WRITING ASCII BULLETIN     ");
+  console.writeLine("");
+  plain.write(chartText(tallies, clock, ChartVariant::plain));
+  colour.finish();
+  plain.finish();
+  colour.commit();
+  plain.commit();
+}
+
+}  // namespace tallyboard

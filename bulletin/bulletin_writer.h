@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "console/text_console.h"
+#include "platform/date_text.h"
+#include "platform/file_system.h"
+#include "platform/usage_tallies.h"
+
+namespace tallyboard {
+
+// Writes BASE.ANS and BASE.ASC. Both are written in full beside the old
+// ones and only then renamed into place, the colour one first, so a caller
+// never opens a partial bulletin and a failure leaves the old ones intact.
+void writeBulletins(FileSystem& files, Clock& clock, TextConsole& console,
+                    const std::string& bulletinBase, const UsageTallies& tallies);
+
+}  // namespace tallyboard

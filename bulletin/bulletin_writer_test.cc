@@ -1,0 +1,117 @@
+#include "bulletin/bulletin_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "bulletin/usage_chart.h"
+#include "platform/failure.h"
+#include "tests/testing/fake_services.h"
+
+namespace tallyboard {
+namespace {
+
+using testing::FakeClock;
+using testing::leftoverTemporaries;
+using testing::readFile;
+using testing::rowText;
+using testing::ScratchDirectory;
+using testing::writeFile;
+
+struct Writer {
+  FakeClock clock{{"12-21-1994"}};
+  PosixFileSystem files;
+  TextConsole console;
+
+  Writer() { console.clear(); }
+  void write(const std::string& base, const UsageTallies& tallies = {}) {
+    writeBulletins(files, clock, console, base, tallies);
+  }
+  std::string failure(const std::string& base) {
+    try {
+      write(base);
+    } catch (const Failure& failure) {
+      return failure.what();
+    }
+    return "no failure";
+  }
+};
+
+TEST(WriteBulletins, BothBulletinsCompleteWithLeadLineAndLineEnds) {
+  ScratchDirectory scratch;
+  Writer writer;
+  UsageTallies tallies{3, 1, 0, 70, 0, 0, 2};  // 73 blocks
+  writer.write("TODAY", tallies);
+  std::string colour = readFile("TODAY.ANS");
+  std::string plain = readFile("TODAY.ASC");
+  EXPECT_EQ(colour.size(), 700u + 11u * 73u);
+  EXPECT_EQ(plain.size(), 450u + 73u);
+  for (const std::string* bulletin : {&colour, &plain}) {
+    EXPECT_EQ(bulletin->substr(0, 4), "\x01L\r\n");
+    EXPECT_EQ(bulletin->substr(bulletin->size() - 76), std::string(bulletinCreditText) + "\r\n");
+    EXPECT_EQ(bulletin->find('\x1a'), std::string::npos);
+  }
+  EXPECT_EQ(colour.substr(4, 10), "\x1b[1;31;40m");
+  EXPECT_EQ(plain.substr(4, 23), std::string(23, ' '));
+  EXPECT_TRUE(leftoverTemporaries(".").empty());
+}
+
+TEST(WriteBulletins, StatusLinesOnRow23) {
+  ScratchDirectory scratch;
+  Writer writer;
+  writer.write("TODAY");
+  std::string row = rowText(writer.console, 23);
+  EXPECT_EQ(row.substr(0, 51), "WRITING ANSI BULLETIN        WRITING ASCII BULLETIN");
+  EXPECT_EQ(writer.console.cell(23, 1), (Cell{'W', 14, 0}));
+  EXPECT_EQ(writer.console.cell(23, 30), (Cell{'W', 14, 0}));
+  EXPECT_EQ(writer.console.row(), 24);
+  EXPECT_EQ(writer.console.column(), 1);
+}
+
+TEST(WriteBulletins, EarlierBulletinsHoldOnlyThisRunsBytes) {
+  ScratchDirectory scratch;
+  Writer writer;
+  writer.write("FRESH");
+  writeFile("TODAY.ANS", std::string(20000, 'L'));
+  writeFile("TODAY.ASC", "S");
+  writer.write("TODAY");
+  EXPECT_EQ(readFile("TODAY.ANS"), readFile("FRESH.ANS"));
+  EXPECT_EQ(readFile("TODAY.ASC"), readFile("FRESH.ASC"));
+}
+
+TEST(WriteBulletins, EachVariantCarriesTheDateReadForIt) {
+  ScratchDirectory scratch;
+  Writer writer;
+  writer.clock = FakeClock({"12-31-1999", "01-01-2000"});
+  writer.write("TODAY");
+  EXPECT_NE(readFile("TODAY.ANS").find("for 12-31-1999"), std::string::npos);
+  EXPECT_NE(readFile("TODAY.ASC").find("for 01-01-2000"), std::string::npos);
+}
+
+TEST(WriteBulletins, LowerCaseDirectoryAndBulletinAreFound) {
+  ScratchDirectory scratch;
+  std::filesystem::create_directories("bbs/gfiles");
+  writeFile("bbs/gfiles/today.ans", "old");
+  Writer writer;
+  writer.write("BBS\\GFILES/TODAY");
+  EXPECT_EQ(readFile("bbs/gfiles/today.ans").substr(0, 2), "\x01L");
+  EXPECT_TRUE(std::filesystem::exists("bbs/gfiles/TODAY.ASC")) << "a new bulletin takes the name given";
+  EXPECT_FALSE(std::filesystem::exists("BBS"));
+  EXPECT_FALSE(std::filesystem::exists("bbs/gfiles/TODAY.ANS"));
+}
+
+TEST(WriteBulletins, FailuresNameTheBulletinAndLeaveTheOldOnesAlone) {
+  ScratchDirectory scratch;
+  writeFile("TODAY.ANS", "old colour");
+  writeFile("TODAY.ASC", "old plain");
+  std::filesystem::create_directory("DIR.ANS");
+  Writer writer;
+  EXPECT_EQ(writer.failure("NOPE/TODAY"), "Cannot write bulletin NOPE/TODAY.ANS: No such file or directory.");
+  EXPECT_EQ(writer.failure("DIR"), "Cannot write bulletin DIR.ANS: Is a directory.");
+  EXPECT_EQ(writer.failure(""), "No bulletin name given.");
+  EXPECT_EQ(writer.failure("BBS/"), "No bulletin name given.");
+  EXPECT_EQ(readFile("TODAY.ANS"), "old colour");
+  EXPECT_EQ(readFile("TODAY.ASC"), "old plain");
+  EXPECT_TRUE(leftoverTemporaries(".").empty());
+}
+
+}  // namespace
+}  // namespace tallyboard

@@ -1,0 +1,97 @@
+#include "bulletin/usage_chart.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+
+namespace tallyboard {
+namespace {
+
+std::size_t withLineEnds(const std::vector<std::string>& lines) {
+  return std::accumulate(lines.begin(), lines.end(), std::size_t{0},
+                         [](std::size_t sum, const std::string& line) { return sum + line.size() + 2; });
+}
+
+UsageTallies allTallies(std::int16_t value) { return {value, value, value, value, value, value, value}; }
+
+std::string withoutColourPrefixes(std::string line) {
+  for (auto at = line.find('\x1b'); at != std::string::npos; at = line.find('\x1b')) line.erase(at, 10);
+  return line;
+}
+
+TEST(BarBlocks, OneBlockPerEventUpToAFullBar) {
+  struct Case {
+    std::int16_t tally;
+    int blocks;
+  };
+  for (Case c : {Case{0, 0}, Case{1, 1}, Case{66, 66}, Case{67, 67}, Case{68, 67}, Case{30000, 67},
+                 Case{32767, 67}, Case{-1, 67}, Case{-32768, 67}}) {
+    EXPECT_EQ(barBlocks(c.tally), c.blocks) << c.tally;
+  }
+}
+
+TEST(ChartLines, AllZeroChartByteForByte) {
+  auto plain = chartLines({}, "12-21-1994", ChartVariant::plain);
+  ASSERT_EQ(plain.size(), 20u);
+  EXPECT_EQ(withLineEnds(plain), 446u);
+  EXPECT_EQ(withLineEnds(chartLines({}, "12-21-1994", ChartVariant::colour)), 696u);
+
+  EXPECT_EQ(plain[0], std::string(23, ' ') + "BBS Usage Statistics for 12-21-1994");
+  EXPECT_EQ(plain[0].size(), 58u);
+  EXPECT_EQ(plain[0].substr(48), "12-21-1994") << "the date in columns 49 to 58";
+  EXPECT_EQ(plain[1], "");
+  EXPECT_EQ(plain[2], "                 10        20        30        40        50         60+");
+  EXPECT_EQ(plain[3], "        \xda" + std::string(68, '\xc1'));
+  const char* labels[] = {"Callers ", "C-Drops ", "Doors   ", "Messages", "DNLoads ", "UPLoads ", "New User"};
+  for (int row = 0; row < 7; ++row) {
+    EXPECT_EQ(plain[4 + 2 * row], "        \xb3");
+    EXPECT_EQ(plain[5 + 2 * row], std::string(labels[row]) + "\xb3");
+  }
+  EXPECT_EQ(plain[18], "");
+  EXPECT_EQ(plain[19], bulletinCreditText);
+  EXPECT_EQ(plain[19].substr(0, 5), "     ");
+}
+
+TEST(ChartLines, ColourLinesCarryTheirPrefixes) {
+  auto colour = chartLines({}, "12-21-1994", ChartVariant::colour);
+  EXPECT_EQ(colour[0].substr(0, 10), "\x1b[1;31;40m");
+  EXPECT_EQ(colour[2].substr(0, 10), "\x1b[1;37;40m");
+  EXPECT_EQ(colour[3].substr(0, 10), "\x1b[1;30;40m");
+  EXPECT_EQ(colour[4], "\x1b[1;30;40m        \xb3");
+  EXPECT_EQ(colour[5], "\x1b[1;33;40mCallers \x1b[1;30;40m\xb3");
+  EXPECT_EQ(colour[19], "\x1b[0;37;40m" + std::string(bulletinCreditText));
+}
+
+TEST(ChartLines, BarsHaveOneBlockPerEventEachWithItsCyanPrefix) {
+  UsageTallies tallies{3, 1, 0, 0, 0, 0, 0};
+  auto plain = chartLines(tallies, "12-21-1994", ChartVariant::plain);
+  auto colour = chartLines(tallies, "12-21-1994", ChartVariant::colour);
+  EXPECT_EQ(plain[5], "Callers \xb3\xb1\xb1\xb1");
+  EXPECT_EQ(colour[5].size(), 62u);
+  EXPECT_EQ(colour[7], "\x1b[1;33;40mC-Drops \x1b[1;30;40m\xb3\x1b[1;36;40m\xb1");
+}
+
+TEST(ChartLines, FullBarsAreNeverFolded) {
+  for (std::int16_t tally : {std::int16_t{67}, std::int16_t{68}, std::int16_t{30000}, std::int16_t{-1}}) {
+    auto plain = chartLines(allTallies(tally), "12-21-1994", ChartVariant::plain);
+    auto colour = chartLines(allTallies(tally), "12-21-1994", ChartVariant::colour);
+    for (int row = 0; row < 7; ++row) {
+      EXPECT_EQ(plain[5 + 2 * row].size(), 76u);
+      EXPECT_EQ(colour[5 + 2 * row].size(), 766u);
+    }
+    EXPECT_EQ(withLineEnds(plain), 446u + 469u);
+    EXPECT_EQ(withLineEnds(colour), 696u + 11u * 469u);
+  }
+}
+
+TEST(ChartLines, ColourLinesWithoutTheirPrefixesAreThePlainLines) {
+  for (const UsageTallies& tallies : {UsageTallies{}, UsageTallies{5, 0, 12, 67, 1, 300, 2}, allTallies(-5)}) {
+    auto plain = chartLines(tallies, "01-02-2003", ChartVariant::plain);
+    auto colour = chartLines(tallies, "01-02-2003", ChartVariant::colour);
+    for (std::size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(withoutColourPrefixes(colour[i]), plain[i]) << i;
+  }
+}
+
+}  // namespace
+}  // namespace tallyboard

@@ -1,0 +1,73 @@
+#include "console/frame_painter.h"
+
+#include <algorithm>
+
+namespace tallyboard {
+namespace {
+
+// The PC palette orders blue, green, cyan, red; ECMA-48 orders red, green, yellow, blue.
+constexpr int ansiColourOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string cursorTo(int row, int column) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+std::string attributesFor(const Cell& cell) {
+  int foreground = cell.foreground < 8 ? 30 + ansiColourOf[cell.foreground]
+                                       : 90 + ansiColourOf[cell.foreground - 8];
+  int background = 40 + ansiColourOf[cell.background & 7];
+  return "\x1b[0;" + std::to_string(foreground) + ";" + std::to_string(background) + "m";
+}
+
+char shownCharacter(unsigned char character) {
+  return character >= 0x20 && character < 0x7F ? static_cast<char>(character) : '?';
+}
+
+}  // namespace
+
+void FramePainter::screenChanged(const TextConsole& console) {
+  if (++changesSinceCheck_ < changesPerClockCheck) return;
+  changesSinceCheck_ = 0;
+  if (ticker_.nowNs() - lastFrameNs_ >= frameIntervalNs) paint(console);
+}
+
+void FramePainter::paint(const TextConsole& console) {
+  std::string frame;
+  if (console.clears() != clearsShown_) {
+    // Also clears what lies outside 80x25 on a larger terminal.
+    frame += "\x1b[0m\x1b[H\x1b[2J";
+    clearsShown_ = console.clears();
+    shownKnown_ = false;
+    terminalAttributes_ = -1;
+  }
+  for (int row = 1; row <= screenRows; ++row) {
+    for (int column = 1; column <= screenColumns; ++column) {
+      const Cell& cell = console.cell(row, column);
+      Cell& shown = shown_[TextConsole::index(row, column)];
+      if (shownKnown_ && shown == cell) continue;
+      paintCell(frame, row, column, cell);
+      shown = cell;
+    }
+  }
+  shownKnown_ = true;
+  frame += cursorTo(console.row(), std::min(console.column(), screenColumns));
+  frame += "\x1b[0m";
+  terminalRow_ = 0;
+  terminalAttributes_ = -1;
+  sink_.write(frame);
+  lastFrameNs_ = ticker_.nowNs();
+  changesSinceCheck_ = 0;
+}
+
+void FramePainter::paintCell(std::string& frame, int row, int column, const Cell& cell) {
+  if (row != terminalRow_ || column != terminalColumn_) frame += cursorTo(row, column);
+  int attributes = cell.foreground << 4 | cell.background;
+  if (attributes != terminalAttributes_) frame += attributesFor(cell);
+  terminalAttributes_ = attributes;
+  frame += shownCharacter(cell.character);
+  // The last column leaves a terminal's cursor waiting to wrap: position anew.
+  terminalRow_ = column < screenColumns ? row : 0;
+  terminalColumn_ = column + 1;
+}
+
+}  // namespace tallyboard

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/text_console.h"
+#include "platform/byte_sink.h"
+#include "platform/ticker.h"
+
+namespace tallyboard {
+
+// Shows the screen model on a terminal with ECMA-48 sequences. Only cells
+// that changed since the last frame are sent, and frames come at most about
+// 60 times a second however fast the model changes, so the cost follows
+// what the screen shows rather than how much work went on behind it.
+// Every frame ends with the attributes reset, so nothing that comes after
+// the program inherits its colours.
+class FramePainter : public ScreenObserver {
+ public:
+  FramePainter(ByteSink& sink, Ticker& ticker) : sink_(sink), ticker_(ticker) {}
+
+  void screenChanged(const TextConsole& console) override;
+  void paint(const TextConsole& console);  // now, whatever the pace
+
+  static constexpr std::int64_t frameIntervalNs = 1000000000 / 60;
+  // The clock is read only every so many changes: reading it per change
+  // would cost more than the changes themselves.
+  static constexpr unsigned changesPerClockCheck = 256;
+
+ private:
+  void paintCell(std::string& frame, int row, int column, const Cell& cell);
+
+  ByteSink& sink_;
+  Ticker& ticker_;
+  std::array<Cell, screenRows * screenColumns> shown_{};
+  bool shownKnown_ = false;
+  std::uint64_t clearsShown_ = 0;
+  unsigned changesSinceCheck_ = 0;
+  std::int64_t lastFrameNs_ = INT64_MIN;
+  int terminalRow_ = 0;
+  int terminalColumn_ = 0;
+  int terminalAttributes_ = -1;
+};
+
+}  // namespace tallyboard

@@ -1,0 +1,109 @@
+#include "console/frame_painter.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/testing/fake_services.h"
+#include "tests/testing/vterm_screen.h"
+
+namespace tallyboard {
+namespace {
+
+using testing::FakeTicker;
+using testing::StringSink;
+using testing::VtermScreen;
+
+void expectSameScreen(const TextConsole& console, const VtermScreen& terminal) {
+  for (int row = 1; row <= screenRows; ++row) {
+    for (int column = 1; column <= screenColumns; ++column) {
+      const Cell& cell = console.cell(row, column);
+      auto shown = terminal.cell(row, column);
+      ASSERT_EQ(shown.character, static_cast<char>(cell.character)) << row << "," << column;
+      ASSERT_EQ(shown.foreground, cell.foreground) << row << "," << column;
+      ASSERT_EQ(shown.background, cell.background) << row << "," << column;
+    }
+  }
+  EXPECT_EQ(terminal.cursorRow(), console.row());
+  EXPECT_EQ(terminal.cursorColumn(), std::min(console.column(), screenColumns));
+  EXPECT_TRUE(terminal.penIsDefault()) << "attributes are reset after every frame";
+}
+
+struct Painted {
+  FakeTicker ticker;
+  StringSink sink;
+  FramePainter painter{sink, ticker};
+  TextConsole console{&painter};
+  VtermScreen terminal;
+
+  void paint() {
+    std::size_t before = sink.text.size();
+    painter.paint(console);
+    terminal.feed(std::string_view(sink.text).substr(before));
+  }
+};
+
+TEST(FramePainter, TerminalShowsEveryColourOfTheModel) {
+  Painted p;
+  p.terminal.feed("left over from the shell\r\n\x1b[1;31mstale");
+  p.console.clear();
+  for (int colour = 0; colour < 16; ++colour) {
+    p.console.setColour(colour, colour % 8);
+    p.console.moveTo(colour + 1, colour + 1);
+    p.console.write("Brambleco");
+  }
+  p.console.setColour(14, 1);
+  p.console.moveTo(25, 72);
+  p.console.write("corner!!");  // the bottom right cell must not scroll a real terminal
+  p.console.moveTo(24, 1);
+  p.paint();
+  expectSameScreen(p.console, p.terminal);
+}
+
+TEST(FramePainter, LaterFramesSendOnlyWhatChanged) {
+  Painted p;
+  p.console.clear();
+  p.console.writeLine(std::string(76, '-'));
+  p.paint();
+  std::size_t firstFrame = p.sink.text.size();
+
+  p.paint();
+  std::size_t unchangedFrame = p.sink.text.size() - firstFrame;
+  EXPECT_LT(unchangedFrame, 16u) << "no cells, only the cursor and the reset";
+
+  p.console.moveTo(10, 20);
+  p.console.setColour(12, 0);
+  p.console.write("X");
+  p.paint();
+  std::size_t oneCellFrame = p.sink.text.size() - firstFrame - unchangedFrame;
+  EXPECT_LT(oneCellFrame, 40u);
+  expectSameScreen(p.console, p.terminal);
+}
+
+TEST(FramePainter, ScrolledScreenIsRepaintedCorrectly) {
+  Painted p;
+  p.console.clear();
+  for (int row = 1; row <= 25; ++row) {
+    p.console.moveTo(row, row);
+    p.console.setColour(row % 15 + 1, 0);
+    p.console.write("row");
+  }
+  p.paint();
+  p.console.setColour(14, 1);
+  p.console.moveTo(24, 1);
+  p.console.writeLine("No Log file Found.");
+  p.paint();
+  expectSameScreen(p.console, p.terminal);
+}
+
+TEST(FramePainter, PaintsAtMostOncePerFrameInterval) {
+  Painted p;
+  p.console.clear();
+  for (int i = 0; i < 100000; ++i) p.console.write("x");
+  EXPECT_EQ(p.sink.writes, 1) << "the clock never moved, so one frame only";
+
+  p.ticker.now += FramePainter::frameIntervalNs;
+  for (unsigned i = 0; i < FramePainter::changesPerClockCheck; ++i) p.console.write("y");
+  EXPECT_EQ(p.sink.writes, 2);
+}
+
+}  // namespace
+}  // namespace tallyboard

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+#include "console/keyboard.h"
+#include "platform/ticker.h"
+
+namespace tallyboard {
+
+// One tick of the PC timer: 65536 cycles of its 1.193182 MHz clock.
+inline constexpr std::int64_t pcTimerTickNs = 65536LL * 1000000000LL / 1193182LL;
+inline constexpr int pauseTicks = 18;
+
+// The pause ends on the 18th tick, counting the first tick after it began.
+std::int64_t pauseDeadline(std::int64_t startNs);
+
+// About a second; a key pressed meanwhile ends it at once. Keys typed before
+// it began do not count.
+void pauseForKey(Keyboard& keyboard, Ticker& ticker);
+
+}  // namespace tallyboard

@@ -1,0 +1,61 @@
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "console/keyboard.h"
+#include "platform/exit_cleanup.h"
+
+namespace tallyboard {
+namespace {
+
+constexpr std::int64_t pendingPollNs = 5000000;
+
+timespec asTimespec(std::int64_t ns) {
+  return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+}
+
+bool inForeground(int fd) { return ::isatty(fd) && ::tcgetpgrp(fd) == ::getpgrp(); }
+
+}  // namespace
+
+TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd) {
+  if (!inForeground(fd_) || ::tcgetattr(fd_, &original_) < 0) return;
+  termios quiet = original_;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
+  quiet.c_cc[VMIN] = 1;
+  quiet.c_cc[VTIME] = 0;
+  exitCleanup::rememberTerminalMode(fd_, original_);
+  // TCSANOW, not TCSAFLUSH: keys already typed belong to whoever reads next.
+  watching_ = ::tcsetattr(fd_, TCSANOW, &quiet) == 0;
+  if (!watching_) exitCleanup::forgetTerminalMode();
+}
+
+TerminalKeyboard::~TerminalKeyboard() {
+  if (!watching_) return;
+  ::tcsetattr(fd_, TCSANOW, &original_);
+  exitCleanup::forgetTerminalMode();
+}
+
+int TerminalKeyboard::pendingKeys() {
+  int count = 0;
+  if (!watching_ || ::ioctl(fd_, FIONREAD, &count) < 0) return 0;
+  return count;
+}
+
+void TerminalKeyboard::waitForKey(std::int64_t timeoutNs) {
+  if (timeoutNs <= 0) return;
+  if (watching_ && pendingKeys() == 0) {
+    pollfd input{fd_, POLLIN, 0};
+    timespec timeout = asTimespec(timeoutNs);
+    ::ppoll(&input, 1, &timeout, nullptr);
+    return;
+  }
+  // Keys already pending make the terminal always readable: look again soon.
+  timespec pause = asTimespec(watching_ ? std::min(timeoutNs, pendingPollNs) : timeoutNs);
+  ::nanosleep(&pause, nullptr);
+}
+
+}  // namespace tallyboard

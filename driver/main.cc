@@ -1,0 +1,30 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "console/frame_painter.h"
+#include "console/keyboard.h"
+#include "driver/program_driver.h"
+#include "platform/byte_sink.h"
+#include "platform/exit_cleanup.h"
+
+int main(int argc, char** argv) {
+  using namespace tallyboard;
+  // A screen nobody reads must not end the run, nor a file-size limit: both
+  // come back as errors from the write instead.
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+  exitCleanup::installSignalHandlers();
+
+  PosixFileSystem files;
+  SystemClock clock;
+  SteadyTicker ticker;
+  FdSink screen(STDOUT_FILENO);
+  FramePainter painter(screen, ticker);
+  TextConsole console(&painter);
+  TerminalKeyboard keyboard(STDIN_FILENO);
+  Services services{files, clock, ticker, keyboard, console, painter};
+  return runProgram(std::vector<std::string>(argv + 1, argv + argc), services);
+}

@@ -1,0 +1,122 @@
+#include "driver/program_driver.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/testing/fake_services.h"
+
+namespace tallyboard {
+namespace {
+
+using testing::FakeWorld;
+using testing::FaultyFileSystem;
+using testing::readFile;
+using testing::rowText;
+using testing::ScratchDirectory;
+using testing::writeFile;
+
+const std::string sampleLog =
+    "++ (0012) user42 Logon 3 - Node 1\r\n"
+    "P+ posted on General\r\n"
+    "   Hung up after 5 minutes\r\n";
+
+TEST(RunProgram, NormalRunEndsWithDoneAndExitZero) {
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", sampleLog);
+  FakeWorld world;
+  EXPECT_EQ(world.run({"today"}), exitDone);
+  const TextConsole& console = world.console;
+  EXPECT_EQ(rowText(console, 1), std::string(76, '-') + "    ");
+  EXPECT_EQ(rowText(console, 2).substr(0, 75), screenCreditText);
+  EXPECT_EQ(console.cell(1, 1).foreground, 8);
+  EXPECT_EQ(console.cell(2, 1).foreground, 13);
+  EXPECT_EQ(rowText(console, 23).substr(59, 5), "DONE!");
+  EXPECT_EQ(console.cell(23, 60), (Cell{'D', 14, 0}));
+  EXPECT_EQ(console.row(), 24);
+  EXPECT_EQ(console.column(), 1);
+  EXPECT_EQ(readFile("TODAY.ASC").size(), 450u + 3u);
+}
+
+TEST(RunProgram, KeyDuringThePauseEndsItAtOnce) {
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", sampleLog);
+  FakeWorld world;
+  world.keyboard.keyAt(world.ticker.now + 100000000);
+  std::int64_t start = world.ticker.now;
+  world.run({"today"});
+  EXPECT_EQ(world.ticker.now - start, 100000000);
+}
+
+TEST(RunProgram, NoLogShowsTheMessageBelowTheHeaderAndExitsOne) {
+  ScratchDirectory scratch;
+  writeFile("TODAY.ANS", "old");
+  FakeWorld world;
+  EXPECT_EQ(world.run({"today"}), exitFailed);
+  EXPECT_EQ(rowText(world.console, 4).substr(0, 19), "No Log file Found. ");
+  EXPECT_EQ(world.console.cell(4, 1), (Cell{'N', 14, 1}));
+  EXPECT_EQ(world.console.row(), 5);
+  EXPECT_EQ(world.console.column(), 1);
+  EXPECT_EQ(readFile("TODAY.ANS"), "old");
+  EXPECT_FALSE(std::filesystem::exists("TODAY.ASC"));
+}
+
+TEST(RunProgram, MessagesNeverCarryControlBytesToTheScreen) {
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", "");
+  FakeWorld world;
+  world.run({"NO\x1b[2J/x"});
+  EXPECT_EQ(rowText(world.console, 4).substr(0, 59), "Cannot write bulletin NO?[2J/X.ANS: No such file or director");
+}
+
+// Runs with the write of one bulletin's chart failing; returns the world for its screen.
+struct FailedWrite {
+  ScratchDirectory scratch;
+  FakeWorld world;
+  int status = 0;
+
+  explicit FailedWrite(const std::string& failingCall) {
+    writeFile("122194.LOG", sampleLog);
+    writeFile("TODAY.ANS", "old colour");
+    writeFile("TODAY.ASC", "old plain");
+    PosixFileSystem real;
+    FaultyFileSystem counting(real);
+    FakeWorld().run({"today"}, counting);
+    writeFile("TODAY.ANS", "old colour");
+    writeFile("TODAY.ASC", "old plain");
+    int callNumber = 0;
+    int seen = 0;
+    for (std::size_t i = 0; i < counting.callNames().size(); ++i) {
+      if (counting.callNames()[i] == "write" && ++seen == (failingCall == "colour" ? 3 : 4)) {
+        callNumber = static_cast<int>(i) + 1;
+      }
+    }
+    FaultyFileSystem faulty(real, callNumber);
+    status = world.run({"today"}, faulty);
+  }
+};
+
+// A message too long for the rest of row 23 starts a line of its own, as
+// all text does; ending it on row 24 scrolls it up to row 23.
+TEST(RunProgram, FailureWhileTheColourBulletinIsWrittenFollowsItsStatus) {
+  FailedWrite run("colour");
+  EXPECT_EQ(run.status, exitFailed);
+  EXPECT_EQ(rowText(run.world.console, 22), "WRITING ANSI BULLETIN" + std::string(59, ' '));
+  EXPECT_EQ(rowText(run.world.console, 23).substr(0, 58), "Cannot write bulletin TODAY.ANS: No space left on device. ");
+  EXPECT_EQ(run.world.console.cell(23, 1), (Cell{'C', 14, 1}));
+  EXPECT_EQ(readFile("TODAY.ANS"), "old colour");
+  EXPECT_EQ(readFile("TODAY.ASC"), "old plain");
+}
+
+TEST(RunProgram, FailureAfterThePlainStatusScrollsTheMessageToRow23) {
+  FailedWrite run("plain");
+  EXPECT_EQ(run.status, exitFailed);
+  const TextConsole& console = run.world.console;
+  EXPECT_EQ(rowText(console, 1), std::string(80, ' ').replace(0, 75, screenCreditText))
+      << "the top rule scrolled away";
+  EXPECT_EQ(rowText(console, 23).substr(0, 58), "Cannot write bulletin TODAY.ASC: No space left on device.");
+  EXPECT_EQ(rowText(console, 22).substr(0, 51), "WRITING ANSI BULLETIN        WRITING ASCII BULLETIN");
+  EXPECT_EQ(console.cell(24, 40), (Cell{' ', 14, 1})) << "a blue bar";
+  EXPECT_EQ(readFile("TODAY.ANS"), "old colour");
+}
+
+}  // namespace
+}  // namespace tallyboard

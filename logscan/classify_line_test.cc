@@ -1,0 +1,80 @@
+#include "logscan/classify_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tallyboard {
+namespace {
+
+struct MarkerCase {
+  const char* line;
+  UsageTallies added;
+};
+
+UsageTallies with(std::int16_t UsageTallies::*field, std::int16_t count = 1) {
+  UsageTallies tallies;
+  tallies.*field = count;
+  return tallies;
+}
+
+class MarkerTable : public ::testing::TestWithParam<MarkerCase> {};
+
+TEST_P(MarkerTable, CountsEachMarkerOncePerLine) {
+  UsageTallies tallies;
+  classifyLine(GetParam().line, tallies);
+  EXPECT_EQ(tallies, GetParam().added) << GetParam().line;
+}
+
+UsageTallies uploadsAndNewUsers() {
+  UsageTallies tallies;
+  tallies.uploads = 1;
+  tallies.newUsers = 1;
+  return tallies;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ClassifyLine, MarkerTable,
+    ::testing::Values(
+        MarkerCase{"++ (0012) user42 Logon 3 - Node 1", with(&UsageTallies::callers)},
+        MarkerCase{"++ ++ twice", with(&UsageTallies::callers)},
+        MarkerCase{"   Hung up after 5 minutes", with(&UsageTallies::carrierDrops)},
+        MarkerCase{" Hung up at the very start", with(&UsageTallies::carrierDrops)},
+        MarkerCase{"Hung up without a blank", {}},
+        MarkerCase{"hung up in small letters", {}},
+        MarkerCase{"X- (0012) ran external program", with(&UsageTallies::doors)},
+        MarkerCase{"P+ posted on General", with(&UsageTallies::messages)},
+        MarkerCase{"E+ sent e-mail", with(&UsageTallies::messages)},
+        MarkerCase{"P+ and E+ on one line", with(&UsageTallies::messages, 2)},
+        MarkerCase{"D- downloaded FILE0007.ZIP from MAIN", with(&UsageTallies::downloads)},
+        MarkerCase{"D- downloaded QWK packet", {}},
+        MarkerCase{"QWK first, then D-", {}},
+        MarkerCase{"D- downloaded qwk packet", with(&UsageTallies::downloads)},
+        MarkerCase{"U+ uploaded FILE.ZIP", with(&UsageTallies::uploads)},
+        MarkerCase{"U+ uploaded REP packet", {}},
+        MarkerCase{"U+ uploaded a REPORT", {}},
+        MarkerCase{"U+ REP N+", with(&UsageTallies::newUsers)},
+        MarkerCase{"U+ N+ in one line", uploadsAndNewUsers()},
+        MarkerCase{"D- U+ QWK", with(&UsageTallies::uploads)},
+        MarkerCase{"N+ New user", with(&UsageTallies::newUsers)},
+        MarkerCase{"x- p+ e+ d- u+ n+ small letters", {}},
+        MarkerCase{"+ - nothing", {}},
+        MarkerCase{"", {}}));
+
+TEST(ClassifyLine, EveryMarkerAtOnce) {
+  UsageTallies tallies;
+  classifyLine("++ Hung up X- P+ E+ D- U+ N+", tallies);
+  EXPECT_EQ(tallies, (UsageTallies{1, 1, 1, 2, 1, 1, 1}));
+}
+
+TEST(ClassifyLine, CountersStopAtTheTop) {
+  UsageTallies tallies;
+  tallies.callers = maxTally - 1;
+  classifyLine("++", tallies);
+  EXPECT_EQ(tallies.callers, maxTally);
+  classifyLine("++", tallies);
+  EXPECT_EQ(tallies.callers, maxTally);
+}
+
+}  // namespace
+}  // namespace tallyboard

@@ -1,0 +1,47 @@
+#include "logscan/daily_log_scan.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "logscan/classify_line.h"
+#include "logscan/line_reader.h"
+#include "platform/failure.h"
+#include "platform/name_lookup.h"
+
+namespace tallyboard {
+namespace {
+
+// BBS software on Linux often writes the name in small letters.
+LogLineReader openDailyLog(FileSystem& files, const std::string& name) {
+  std::string found = name;
+  int fd = files.open(found, O_RDONLY, 0);
+  if (fd == -ENOENT) {
+    auto otherCase = findEntryIgnoringCase(files, ".", name);
+    if (!otherCase) throw Failure(noLogMessage);
+    found = *otherCase;
+    fd = files.open(found, O_RDONLY, 0);
+  }
+  if (fd == -ENOENT) throw Failure(noLogMessage);
+  if (fd < 0) throw Failure(describeError("Cannot read log file " + found, -fd));
+  return LogLineReader(files, fd, found);
+}
+
+}  // namespace
+
+std::string dailyLogName(const std::string& dateText) {
+  return dateText.substr(0, 2) + dateText.substr(3, 2) + dateText.substr(8, 2) + ".LOG";
+}
+
+UsageTallies scanDailyLog(FileSystem& files, Clock& clock, ProgressBanner& banner) {
+  UsageTallies tallies;
+  LogLineReader log = openDailyLog(files, dailyLogName(clock.dateText()));
+  while (!log.atEnd()) {
+    banner.showBanner();
+    classifyLine(log.readLine(), tallies);
+  }
+  log.close();
+  return tallies;
+}
+
+}  // namespace tallyboard

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "logscan/progress_banner.h"
+#include "platform/date_text.h"
+#include "platform/file_system.h"
+#include "platform/usage_tallies.h"
+
+namespace tallyboard {
+
+inline constexpr const char* noLogMessage = "No Log file Found.";
+
+// MMDDYY.LOG for the date "MM-DD-YYYY".
+std::string dailyLogName(const std::string& dateText);
+
+// Counts today's events, showing one banner before each line is read.
+UsageTallies scanDailyLog(FileSystem& files, Clock& clock, ProgressBanner& banner);
+
+}  // namespace tallyboard

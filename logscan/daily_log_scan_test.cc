@@ -1,0 +1,99 @@
+#include "logscan/daily_log_scan.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/failure.h"
+#include "tests/testing/fake_services.h"
+
+namespace tallyboard {
+namespace {
+
+using testing::FakeClock;
+using testing::ScratchDirectory;
+using testing::writeFile;
+
+TEST(DailyLogName, MonthDayAndTwoDigitYear) {
+  EXPECT_EQ(dailyLogName("07-04-1996"), "070496.LOG");
+  EXPECT_EQ(dailyLogName("01-15-2001"), "011501.LOG");
+  EXPECT_EQ(dailyLogName("05-01-2000"), "050100.LOG");
+}
+
+struct Scan {
+  FakeClock clock{{"12-21-1994"}};
+  PosixFileSystem files;
+  TextConsole console;
+  RandomSequence sequence;
+  ProgressBanner banner{console, sequence};
+
+  UsageTallies run() { return scanDailyLog(files, clock, banner); }
+  // Banners shown so far, told by how far the generator has moved.
+  int banners() const {
+    RandomSequence replay;
+    for (int n = 0;; ++n) {
+      if (replay.state() == sequence.state()) return n;
+      nextBannerPlace(replay);
+    }
+  }
+};
+
+TEST(ScanDailyLog, CountsEveryLineAndShowsOneBannerPerLine) {
+  ScratchDirectory scratch;
+  writeFile("122194.LOG",
+            "++ (0012) user42 Logon 3 - Node 1\r\n"
+            "D- downloaded FILE0007.ZIP from MAIN\r\n"
+            "D- downloaded QWK packet\r\n"
+            "\r\n"
+            "   Hung up after 5 minutes");
+  Scan scan;
+  UsageTallies tallies = scan.run();
+  EXPECT_EQ(tallies, (UsageTallies{1, 1, 0, 0, 1, 0, 0}));
+  EXPECT_EQ(scan.banners(), 5);
+}
+
+TEST(ScanDailyLog, EmptyLogShowsNoBanner) {
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", "\x1a++ after the end\r\n");
+  Scan scan;
+  EXPECT_EQ(scan.run(), UsageTallies{});
+  EXPECT_EQ(scan.banners(), 0);
+}
+
+TEST(ScanDailyLog, FindsTheLogWhateverTheCaseOfItsName) {
+  ScratchDirectory scratch;
+  writeFile("122194.log", "++\r\n");
+  Scan scan;
+  EXPECT_EQ(scan.run().callers, 1);
+
+  writeFile("122194.LOG", "N+\r\n");
+  EXPECT_EQ(scan.run().newUsers, 1) << "the exact name comes first";
+}
+
+TEST(ScanDailyLog, MissingLogIsNoLogFound) {
+  ScratchDirectory scratch;
+  writeFile("122094.LOG", "++ yesterday\r\n");
+  Scan scan;
+  try {
+    scan.run();
+    FAIL() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(), "No Log file Found.");
+  }
+  EXPECT_EQ(scan.banners(), 0);
+}
+
+TEST(ScanDailyLog, UnreadableLogSaysWhy) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file whatever its mode";
+  ScratchDirectory scratch;
+  writeFile("122194.log", "++\r\n");
+  std::filesystem::permissions("122194.log", std::filesystem::perms::none);
+  Scan scan;
+  try {
+    scan.run();
+    FAIL() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(), "Cannot read log file 122194.log: Permission denied.");
+  }
+}
+
+}  // namespace
+}  // namespace tallyboard

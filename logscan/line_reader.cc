@@ -1,0 +1,86 @@
+#include "logscan/line_reader.h"
+
+#include <array>
+
+#include "platform/failure.h"
+
+namespace tallyboard {
+namespace {
+
+constexpr std::size_t bufferBytes = 1 << 16;
+constexpr char endOfContent = 0x1A;
+
+// Bytes that need more than being copied into the line.
+constexpr std::array<bool, 256> specialBytes = [] {
+  std::array<bool, 256> table{};
+  table['\0'] = table['\n'] = table['\r'] = table[0x1A] = true;
+  return table;
+}();
+
+std::size_t ordinaryRun(const char* bytes, std::size_t count) {
+  std::size_t length = 0;
+  while (length < count && !specialBytes[static_cast<unsigned char>(bytes[length])]) ++length;
+  return length;
+}
+
+}  // namespace
+
+LogLineReader::LogLineReader(FileSystem& files, int fd, std::string shownName)
+    : files_(files), file_(files, fd), shownName_(std::move(shownName)), buffer_(bufferBytes) {}
+
+bool LogLineReader::refill() {
+  ssize_t count = files_.read(file_.fd(), buffer_.data(), buffer_.size());
+  if (count < 0) throw Failure(describeError("Cannot read log file " + shownName_, static_cast<int>(-count)));
+  position_ = 0;
+  filled_ = static_cast<std::size_t>(count);
+  return filled_ > 0;
+}
+
+bool LogLineReader::atEnd() {
+  if (!ended_) ended_ = !haveByte() || buffer_[position_] == endOfContent;
+  return ended_;
+}
+
+void LogLineReader::append(const char* bytes, std::size_t count) {
+  if (line_.size() + count > maxLineBytes) {
+    throw Failure("Log file " + shownName_ + " has a line longer than " +
+                  std::to_string(maxLineBytes) + " bytes.");
+  }
+  line_.append(bytes, count);
+}
+
+void LogLineReader::consumeLineFeedAfterCarriageReturn() {
+  if (haveByte() && buffer_[position_] == '\n') ++position_;
+}
+
+std::string_view LogLineReader::readLine() {
+  line_.clear();
+  bool afterTextLineFeed = false;
+  while (haveByte()) {
+    const char* run = buffer_.data() + position_;
+    std::size_t length = ordinaryRun(run, filled_ - position_);
+    if (length > 0) {
+      append(run, length);
+      position_ += length;
+      afterTextLineFeed = false;
+      continue;
+    }
+    char byte = buffer_[position_];
+    if (byte == endOfContent) break;
+    ++position_;
+    if (byte == '\r' && !afterTextLineFeed) {
+      consumeLineFeedAfterCarriageReturn();
+      break;
+    }
+    if (byte != '\0') append(&byte, 1);
+    afterTextLineFeed = byte == '\n';
+  }
+  return line_;
+}
+
+void LogLineReader::close() {
+  int result = file_.close();
+  if (result < 0) throw Failure(describeError("Cannot read log file " + shownName_, -result));
+}
+
+}  // namespace tallyboard

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace tallyboard {
+
+inline constexpr std::size_t maxLineBytes = 32766;
+
+// Today's log, read forward once with one line in memory. A line ends at a
+// CR (an LF right after it belongs to the line end), except a CR right
+// after an LF inside the line, which is text like the LF. NUL bytes are
+// dropped. The content ends at the physical end or the first 0x1A.
+class LogLineReader {
+ public:
+  // Takes an open descriptor; `shownName` is the name messages give.
+  LogLineReader(FileSystem& files, int fd, std::string shownName);
+
+  bool atEnd();
+  // Valid until the next call. Call only after atEnd() returned false.
+  std::string_view readLine();
+  void close();
+
+ private:
+  bool refill();  // false at the physical end
+  bool haveByte() { return position_ < filled_ || refill(); }
+  void append(const char* bytes, std::size_t count);
+  void consumeLineFeedAfterCarriageReturn();
+
+  FileSystem& files_;
+  FileHandle file_;
+  std::string shownName_;
+  std::vector<char> buffer_;
+  std::size_t position_ = 0;
+  std::size_t filled_ = 0;
+  bool ended_ = false;
+  std::string line_;
+};
+
+}  // namespace tallyboard

@@ -1,0 +1,101 @@
+#include "logscan/progress_banner.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "logscan/random_sequence.h"
+
+namespace tallyboard {
+namespace {
+
+TEST(RandomSequence, FirstStatesAndDraws) {
+  RandomSequence sequence;
+  EXPECT_EQ(sequence.nextBelow(23), 16);
+  EXPECT_EQ(sequence.state(), 0xB49EC3u);
+  EXPECT_EQ(sequence.nextBelow(70), 37);
+  EXPECT_EQ(sequence.state(), 0x888E7Au);
+  EXPECT_EQ(sequence.nextBelow(15), 8);
+  EXPECT_EQ(sequence.state(), 0x945B55u);
+
+  RandomSequence values;
+  EXPECT_DOUBLE_EQ(values.nextValue(), 11837123.0 / 16777216.0);
+  EXPECT_NEAR(values.nextValue(), 0.5334240, 1e-7);
+}
+
+// Seeds the generator so that its next step leaves `state`.
+RandomSequence steppingTo(std::uint32_t state) {
+  for (std::uint32_t previous = 0; previous <= RandomSequence::stateMask; ++previous) {
+    RandomSequence probe(previous);
+    RandomSequence candidate(previous);
+    probe.nextBelow(1);
+    if (probe.state() == state) return candidate;
+  }
+  ADD_FAILURE() << "no predecessor";
+  return RandomSequence();
+}
+
+TEST(RandomSequence, ScaledDrawsAreExactBelowTheirBoundaries) {
+  struct Case {
+    std::uint32_t state;
+    int limit;
+    int draw;
+  };
+  for (Case c : {Case{0x42C859, 23, 5}, Case{0x875075, 70, 36}, Case{0, 23, 0}, Case{0, 70, 0},
+                 Case{0xFFFFFF, 15, 14}}) {
+    RandomSequence sequence = steppingTo(c.state);
+    EXPECT_EQ(sequence.nextBelow(c.limit), c.draw) << std::hex << c.state;
+    if (c.state == 0) {
+      sequence.nextBelow(1);
+      EXPECT_EQ(sequence.state(), 0xC39EC3u) << "the step after state 0";
+    }
+  }
+}
+
+TEST(RandomSequence, HasTheFullPeriod) {
+  RandomSequence sequence;
+  std::uint32_t steps = 0;
+  do {
+    sequence.nextBelow(1);
+    ++steps;
+  } while (sequence.state() != RandomSequence::initialState && steps <= (1u << 24));
+  EXPECT_EQ(steps, 1u << 24);
+}
+
+TEST(ProgressBanner, FirstBannersOfEveryRun) {
+  std::vector<BannerPlace> expected = {{16, 37, 8}, {6, 21, 11}, {10, 53, 12}, {16, 3, 6},
+                                       {19, 55, 5}, {22, 61, 1}, {21, 25, 7},  {17, 3, 8}};
+  RandomSequence sequence;
+  for (const auto& place : expected) EXPECT_EQ(nextBannerPlace(sequence), place);
+  for (int n = 9; n < 42; ++n) nextBannerPlace(sequence);
+  EXPECT_EQ(nextBannerPlace(sequence), (BannerPlace{10, 1, 8})) << "the 42nd";
+}
+
+TEST(ProgressBanner, StaysInsideItsRowsColumnsAndColours) {
+  RandomSequence sequence;
+  for (int n = 0; n < 100000; ++n) {
+    BannerPlace place = nextBannerPlace(sequence);
+    ASSERT_GE(place.row, 5);
+    ASSERT_LE(place.row, 22);
+    ASSERT_GE(place.column, 1);
+    ASSERT_LE(place.column, 69);
+    ASSERT_GE(place.colour, 1);
+    ASSERT_LE(place.colour, 14);
+  }
+}
+
+TEST(ProgressBanner, WritesTheNameAndEndsTheLine) {
+  TextConsole console;
+  console.clear();
+  RandomSequence sequence;
+  ProgressBanner banner(console, sequence);
+  banner.showBanner();
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(console.cell(16, 37 + i), (Cell{static_cast<unsigned char>(bannerText[i]), 8, 0}));
+  }
+  EXPECT_EQ(console.row(), 17);
+  EXPECT_EQ(console.column(), 1);
+}
+
+}  // namespace
+}  // namespace tallyboard

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace tallyboard {
+
+// The file services the program needs, one call per system call it stands
+// for. Results follow the system calls, except that a failure returns
+// -errno instead of setting errno, so a fake can fail any single call.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual int open(const std::string& path, int flags, mode_t mode) = 0;
+  virtual ssize_t read(int fd, void* buffer, size_t size) = 0;
+  virtual ssize_t write(int fd, const void* buffer, size_t size) = 0;
+  virtual int fsync(int fd) = 0;
+  virtual int close(int fd) = 0;
+  virtual int fchmod(int fd, mode_t mode) = 0;
+  virtual int fchown(int fd, uid_t owner, gid_t group) = 0;
+  virtual int rename(const std::string& from, const std::string& to) = 0;
+  virtual int unlink(const std::string& path) = 0;
+  virtual int lstat(const std::string& path, struct stat* info) = 0;
+  virtual int stat(const std::string& path, struct stat* info) = 0;
+  virtual int readlink(const std::string& path, std::string* target) = 0;
+  virtual int listDirectory(const std::string& path, std::vector<std::string>* names) = 0;
+};
+
+class PosixFileSystem : public FileSystem {
+ public:
+  int open(const std::string& path, int flags, mode_t mode) override;
+  ssize_t read(int fd, void* buffer, size_t size) override;
+  ssize_t write(int fd, const void* buffer, size_t size) override;
+  int fsync(int fd) override;
+  int close(int fd) override;
+  int fchmod(int fd, mode_t mode) override;
+  int fchown(int fd, uid_t owner, gid_t group) override;
+  int rename(const std::string& from, const std::string& to) override;
+  int unlink(const std::string& path) override;
+  int lstat(const std::string& path, struct stat* info) override;
+  int stat(const std::string& path, struct stat* info) override;
+  int readlink(const std::string& path, std::string* target) override;
+  int listDirectory(const std::string& path, std::vector<std::string>* names) override;
+};
+
+// Closes the descriptor when it goes out of scope, unless closed already.
+class FileHandle {
+ public:
+  FileHandle(FileSystem& files, int fd) : files_(&files), fd_(fd) {}
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle();
+  int fd() const { return fd_; }
+  void reset(int fd);  // closes the descriptor held before
+  int close();         // result of the close call, or 0 when already closed
+
+ private:
+  FileSystem* files_;
+  int fd_;
+};
+
+}  // namespace tallyboard

@@ -1,0 +1,126 @@
+#include "platform/replacement_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/exit_cleanup.h"
+#include "platform/failure.h"
+#include "platform/name_lookup.h"
+
+namespace tallyboard {
+namespace {
+
+constexpr int maxLinksFollowed = 40;
+constexpr int maxNameAttempts = 100;
+
+std::string randomSuffix() {
+  static std::uint64_t state = [] {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(getpid()) << 32);
+  }();
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix;
+  for (int i = 0; i < 6; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    suffix += letters[(state >> 33) % (sizeof letters - 1)];
+  }
+  return suffix;
+}
+
+std::string baseName(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string followLinks(FileSystem& files, std::string path) {
+  for (int hop = 0; hop < maxLinksFollowed; ++hop) {
+    struct stat info {};
+    if (files.lstat(path, &info) < 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string target;
+    if (files.readlink(path, &target) < 0 || target.empty()) return path;
+    path = target.front() == '/' ? target : joinPath(parentDirectory(path), target);
+  }
+  return path;  // a loop of links: the open that follows reports it
+}
+
+ReplacementFile::ReplacementFile(FileSystem& files, const std::string& target,
+                                 std::string shownName)
+    : files_(files),
+      target_(followLinks(files, target)),
+      shownName_(std::move(shownName)),
+      file_(files, -1) {
+  struct stat old {};
+  bool replacing = files_.stat(target_, &old) == 0;
+  if (replacing && S_ISDIR(old.st_mode)) fail(EISDIR);
+  createTemporary();
+  if (replacing) takeOverOwnership(old);
+}
+
+ReplacementFile::~ReplacementFile() {
+  file_.close();
+  if (!committed_ && !temporary_.empty()) files_.unlink(temporary_);
+  exitCleanup::forgetTemporary(cleanupSlot_);
+}
+
+void ReplacementFile::fail(int errorNumber) const {
+  throw Failure(describeError("Cannot write bulletin " + shownName_, errorNumber));
+}
+
+void ReplacementFile::createTemporary() {
+  std::string directory = parentDirectory(target_);
+  std::string prefix = "." + baseName(target_) + ".";
+  for (int attempt = 0; attempt < maxNameAttempts; ++attempt) {
+    std::string candidate = joinPath(directory, prefix + randomSuffix());
+    exitCleanup::SignalBlock block;
+    // 0666 lets the umask decide a new file's mode, as for any new file.
+    int fd = files_.open(candidate, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd == -EEXIST) continue;
+    if (fd < 0) fail(-fd);
+    file_.reset(fd);
+    temporary_ = candidate;
+    cleanupSlot_ = exitCleanup::rememberTemporary(temporary_);
+    return;
+  }
+  fail(EEXIST);
+}
+
+void ReplacementFile::takeOverOwnership(const struct stat& old) {
+  // Not every process may give a file away; keep what it may keep.
+  if (files_.fchown(file_.fd(), old.st_uid, old.st_gid) < 0) {
+    files_.fchown(file_.fd(), static_cast<uid_t>(-1), old.st_gid);
+  }
+  int result = files_.fchmod(file_.fd(), old.st_mode & 07777);
+  if (result < 0) fail(-result);
+}
+
+void ReplacementFile::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = files_.write(file_.fd(), bytes.data(), bytes.size());
+    if (written < 0) fail(static_cast<int>(-written));
+    if (written == 0) fail(EIO);
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+void ReplacementFile::finish() {
+  int result = files_.fsync(file_.fd());
+  if (result < 0) fail(-result);
+  result = file_.close();
+  if (result < 0) fail(-result);
+}
+
+void ReplacementFile::commit() {
+  int result = files_.rename(temporary_, target_);
+  if (result < 0) fail(-result);
+  committed_ = true;
+}
+
+}  // namespace tallyboard

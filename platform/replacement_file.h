@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace tallyboard {
+
+// A new version of a file, written beside it under a temporary name and
+// renamed over it by commit(), so a reader sees the old file or the new one
+// whole. Until commit() the target is untouched; a replacement that is
+// never committed removes its temporary file. Failures throw Failure with
+// "Cannot write bulletin <shownName>: <reason>.".
+class ReplacementFile {
+ public:
+  ReplacementFile(FileSystem& files, const std::string& target, std::string shownName);
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+  ~ReplacementFile();
+
+  void write(std::string_view bytes);
+  void finish();  // flushed to disk and closed
+  void commit();
+
+ private:
+  [[noreturn]] void fail(int errorNumber) const;
+  void createTemporary();
+  void takeOverOwnership(const struct stat& old);
+
+  FileSystem& files_;
+  std::string target_;
+  std::string shownName_;
+  std::string temporary_;
+  FileHandle file_;
+  int cleanupSlot_ = -1;
+  bool committed_ = false;
+};
+
+// Where writing to `path` really lands: symbolic links followed to their
+// final target, which need not exist yet.
+std::string followLinks(FileSystem& files, std::string path);
+
+}  // namespace tallyboard

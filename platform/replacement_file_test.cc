@@ -1,0 +1,111 @@
+#include "platform/replacement_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "platform/failure.h"
+#include "tests/testing/fake_services.h"
+
+namespace tallyboard {
+namespace {
+
+using testing::leftoverTemporaries;
+using testing::readFile;
+using testing::ScratchDirectory;
+using testing::writeFile;
+
+void replace(const std::string& target, const std::string& bytes) {
+  PosixFileSystem files;
+  ReplacementFile file(files, target, target);
+  file.write(bytes);
+  file.finish();
+  file.commit();
+}
+
+struct stat statOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+TEST(ReplacementFile, TargetUntouchedUntilCommitAndNoTemporaryLeftWithoutIt) {
+  ScratchDirectory scratch;
+  writeFile("B.ANS", "old");
+  PosixFileSystem files;
+  {
+    ReplacementFile file(files, "B.ANS", "B.ANS");
+    file.write("new");
+    file.finish();
+    EXPECT_EQ(readFile("B.ANS"), "old");
+    EXPECT_EQ(leftoverTemporaries(".").size(), 1u);
+  }
+  EXPECT_EQ(readFile("B.ANS"), "old");
+  EXPECT_TRUE(leftoverTemporaries(".").empty());
+}
+
+TEST(ReplacementFile, NewFileGetsTheUmasksModeAndAReplacedOneKeepsItsOwn) {
+  ScratchDirectory scratch;
+  mode_t previous = ::umask(027);
+  replace("NEW.ANS", "x");
+  ::umask(previous);
+  EXPECT_EQ(statOf("NEW.ANS").st_mode & 07777, 0640u);
+
+  writeFile("OLD.ANS", "old");
+  ::chmod("OLD.ANS", 0604);
+  replace("OLD.ANS", "new");
+  EXPECT_EQ(statOf("OLD.ANS").st_mode & 07777, 0604u);
+}
+
+TEST(ReplacementFile, ReplacedFileKeepsItsOwnerWherePermitted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+  ScratchDirectory scratch;
+  writeFile("OLD.ANS", "old");
+  ASSERT_EQ(::chown("OLD.ANS", 4321, 8765), 0);
+  replace("OLD.ANS", "new");
+  EXPECT_EQ(statOf("OLD.ANS").st_uid, 4321u);
+  EXPECT_EQ(statOf("OLD.ANS").st_gid, 8765u);
+}
+
+TEST(ReplacementFile, SymbolicLinkStaysAndItsTargetIsReplaced) {
+  ScratchDirectory scratch;
+  std::filesystem::create_directory("real");
+  writeFile("real/today.ans", "old");
+  std::filesystem::create_symlink("real/today.ans", "TODAY.ANS");
+  std::filesystem::create_symlink("NOWHERE.ASC", "DANGLING.ASC");
+  replace("TODAY.ANS", "new");
+  replace("DANGLING.ASC", "made");
+  EXPECT_TRUE(S_ISLNK(statOf("TODAY.ANS").st_mode));
+  EXPECT_EQ(readFile("real/today.ans"), "new");
+  EXPECT_TRUE(S_ISLNK(statOf("DANGLING.ASC").st_mode));
+  EXPECT_EQ(readFile("NOWHERE.ASC"), "made");
+  EXPECT_TRUE(leftoverTemporaries("real").empty());
+}
+
+TEST(ReplacementFile, FileSizeLimitIsAFailureNotASignal) {
+  ScratchDirectory scratch;
+  // ignore SIGXFSZ as the program does, so the write reports EFBIG
+  auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 100;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  std::string message;
+  try {
+    replace("BIG.ANS", std::string(200, 'x'));
+  } catch (const Failure& failure) {
+    message = failure.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(message, "Cannot write bulletin BIG.ANS: File too large.");
+  EXPECT_FALSE(std::filesystem::exists("BIG.ANS"));
+  EXPECT_TRUE(leftoverTemporaries(".").empty());
+}
+
+}  // namespace
+}  // namespace tallyboard

@@ -1,0 +1,132 @@
+#include "tests/testing/fake_services.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "driver/program_driver.h"
+
+namespace tallyboard::testing {
+
+ScratchDirectory::ScratchDirectory() : previous_(std::filesystem::current_path()) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tallyboard-test-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  std::filesystem::current_path(path_);
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::filesystem::current_path(previous_);
+  std::error_code ignored;
+  // Tests take permissions away; give them back so everything can go.
+  for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+  }
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::vector<std::string> leftoverTemporaries(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  for (auto& entry : std::filesystem::directory_iterator(directory)) {
+    std::string name = entry.path().filename().string();
+    if (name.front() == '.') names.push_back(name);
+  }
+  return names;
+}
+
+std::string FakeClock::dateText() {
+  std::size_t index = std::min<std::size_t>(readings_, dates_.size() - 1);
+  ++readings_;
+  return dates_[index];
+}
+
+int FakeKeyboard::pendingKeys() {
+  int count = 0;
+  for (auto time : keyTimes_) count += time <= ticker_.now;
+  return count;
+}
+
+void FakeKeyboard::waitForKey(std::int64_t timeoutNs) {
+  std::int64_t wakeUp = ticker_.now + timeoutNs;
+  for (auto time : keyTimes_) {
+    if (time > ticker_.now && time < wakeUp) wakeUp = time;
+  }
+  ticker_.now = wakeUp;
+}
+
+int FaultyFileSystem::open(const std::string& path, int flags, mode_t mode) {
+  return pass("open", EACCES, [&] { return real_.open(path, flags, mode); });
+}
+ssize_t FaultyFileSystem::read(int fd, void* buffer, size_t size) {
+  return pass("read", EIO, [&] { return real_.read(fd, buffer, size); });
+}
+ssize_t FaultyFileSystem::write(int fd, const void* buffer, size_t size) {
+  return pass("write", ENOSPC, [&] { return real_.write(fd, buffer, size); });
+}
+int FaultyFileSystem::fsync(int fd) {
+  return pass("fsync", EIO, [&] { return real_.fsync(fd); });
+}
+int FaultyFileSystem::close(int fd) {
+  // A close that fails has still released the descriptor.
+  int result = real_.close(fd);
+  return pass("close", EIO, [&] { return result; });
+}
+int FaultyFileSystem::fchmod(int fd, mode_t mode) {
+  return pass("fchmod", EPERM, [&] { return real_.fchmod(fd, mode); });
+}
+int FaultyFileSystem::fchown(int fd, uid_t owner, gid_t group) {
+  return pass("fchown", EPERM, [&] { return real_.fchown(fd, owner, group); });
+}
+int FaultyFileSystem::rename(const std::string& from, const std::string& to) {
+  return pass("rename", EIO, [&] { return real_.rename(from, to); });
+}
+int FaultyFileSystem::unlink(const std::string& path) {
+  return pass("unlink", EIO, [&] { return real_.unlink(path); });
+}
+int FaultyFileSystem::lstat(const std::string& path, struct stat* info) {
+  return pass("lstat", EIO, [&] { return real_.lstat(path, info); });
+}
+int FaultyFileSystem::stat(const std::string& path, struct stat* info) {
+  return pass("stat", EIO, [&] { return real_.stat(path, info); });
+}
+int FaultyFileSystem::readlink(const std::string& path, std::string* target) {
+  return pass("readlink", EIO, [&] { return real_.readlink(path, target); });
+}
+int FaultyFileSystem::listDirectory(const std::string& path, std::vector<std::string>* names) {
+  return pass("listDirectory", EIO, [&] { return real_.listDirectory(path, names); });
+}
+
+FakeWorld::FakeWorld(std::vector<std::string> dates) : clock(std::move(dates)) {}
+
+int FakeWorld::run(const std::vector<std::string>& arguments) { return run(arguments, realFiles); }
+
+int FakeWorld::run(const std::vector<std::string>& arguments, FileSystem& files) {
+  Services services{files, clock, ticker, keyboard, console, painter};
+  return runProgram(arguments, services);
+}
+
+std::string rowText(const TextConsole& console, int row) {
+  std::string text;
+  for (int column = 1; column <= screenColumns; ++column) text += static_cast<char>(console.cell(row, column).character);
+  return text;
+}
+
+}  // namespace tallyboard::testing

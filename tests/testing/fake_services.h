@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/services.h"
+#include "platform/byte_sink.h"
+
+namespace tallyboard::testing {
+
+// A fresh directory that is the working directory while it lives.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+std::string readFile(const std::filesystem::path& path);
+// Names in `directory` that look like unfinished temporary files.
+std::vector<std::string> leftoverTemporaries(const std::filesystem::path& directory);
+
+class FakeClock : public Clock {
+ public:
+  explicit FakeClock(std::vector<std::string> dates) : dates_(std::move(dates)) {}
+  // Each reading takes the next date; the last one stays.
+  std::string dateText() override;
+  int readings() const { return readings_; }
+
+ private:
+  std::vector<std::string> dates_;
+  int readings_ = 0;
+};
+
+class FakeTicker : public Ticker {
+ public:
+  std::int64_t nowNs() override { return now; }
+  std::int64_t now = 1000000000;
+};
+
+// Keys arrive at given times on the fake ticker; waiting moves the ticker.
+class FakeKeyboard : public Keyboard {
+ public:
+  explicit FakeKeyboard(FakeTicker& ticker) : ticker_(ticker) {}
+  int pendingKeys() override;
+  void waitForKey(std::int64_t timeoutNs) override;
+  void keyAt(std::int64_t timeNs) { keyTimes_.push_back(timeNs); }
+
+ private:
+  FakeTicker& ticker_;
+  std::vector<std::int64_t> keyTimes_;
+};
+
+class StringSink : public ByteSink {
+ public:
+  void write(std::string_view bytes) override {
+    text.append(bytes);
+    ++writes;
+  }
+  std::string text;
+  int writes = 0;
+};
+
+// Passes every call on, except that call number `failAt` (counted from 1)
+// fails with an error that call would realistically give.
+class FaultyFileSystem : public FileSystem {
+ public:
+  explicit FaultyFileSystem(FileSystem& real, int failAt = 0) : real_(real), failAt_(failAt) {}
+  int calls() const { return calls_; }
+  const std::vector<std::string>& callNames() const { return callNames_; }
+
+  int open(const std::string& path, int flags, mode_t mode) override;
+  ssize_t read(int fd, void* buffer, size_t size) override;
+  ssize_t write(int fd, const void* buffer, size_t size) override;
+  int fsync(int fd) override;
+  int close(int fd) override;
+  int fchmod(int fd, mode_t mode) override;
+  int fchown(int fd, uid_t owner, gid_t group) override;
+  int rename(const std::string& from, const std::string& to) override;
+  int unlink(const std::string& path) override;
+  int lstat(const std::string& path, struct stat* info) override;
+  int stat(const std::string& path, struct stat* info) override;
+  int readlink(const std::string& path, std::string* target) override;
+  int listDirectory(const std::string& path, std::vector<std::string>* names) override;
+
+ private:
+  template <typename Call>
+  auto pass(const char* name, int error, Call call) -> decltype(call()) {
+    ++calls_;
+    callNames_.emplace_back(name);
+    if (calls_ == failAt_) return -error;
+    return call();
+  }
+
+  FileSystem& real_;
+  int failAt_;
+  int calls_ = 0;
+  std::vector<std::string> callNames_;
+};
+
+// The whole program's services with fakes for time, keys and screen.
+struct FakeWorld {
+  explicit FakeWorld(std::vector<std::string> dates = {"12-21-1994"});
+  int run(const std::vector<std::string>& arguments);
+  int run(const std::vector<std::string>& arguments, FileSystem& files);
+
+  PosixFileSystem realFiles;
+  FakeClock clock;
+  FakeTicker ticker;
+  FakeKeyboard keyboard{ticker};
+  StringSink sink;
+  FramePainter painter{sink, ticker};
+  TextConsole console{&painter};
+};
+
+std::string rowText(const TextConsole& console, int row);
+
+}  // namespace tallyboard::testing
