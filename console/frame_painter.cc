@@ -28,7 +28,7 @@ char shownCharacter(unsigned char character) {
 void FramePainter::screenChanged(const TextConsole& console) {
   if (++changesSinceCheck_ < changesPerClockCheck) return;
   changesSinceCheck_ = 0;
-  if (ticker_.nowNs() - lastFrameNs_ >= frameIntervalNs) paint(console);
+  if (!painted_ || ticker_.nowNs() - lastFrameNs_ >= frameIntervalNs) paint(console);
 }
 
 void FramePainter::paint(const TextConsole& console) {
@@ -55,6 +55,7 @@ void FramePainter::paint(const TextConsole& console) {
   terminalRow_ = 0;
   terminalAttributes_ = -1;
   sink_.write(frame);
+  painted_ = true;
   lastFrameNs_ = ticker_.nowNs();
   changesSinceCheck_ = 0;
 }

@@ -37,7 +37,8 @@ class FramePainter : public ScreenObserver {
   bool shownKnown_ = false;
   std::uint64_t clearsShown_ = 0;
   unsigned changesSinceCheck_ = 0;
-  std::int64_t lastFrameNs_ = INT64_MIN;
+  bool painted_ = false;
+  std::int64_t lastFrameNs_ = 0;
   int terminalRow_ = 0;
   int terminalColumn_ = 0;
   int terminalAttributes_ = -1;

@@ -64,7 +64,7 @@ TEST(RunProgram, MessagesNeverCarryControlBytesToTheScreen) {
   writeFile("122194.LOG", "");
   FakeWorld world;
   world.run({"NO\x1b[2J/x"});
-  EXPECT_EQ(rowText(world.console, 4).substr(0, 59), "Cannot write bulletin NO?[2J/X.ANS: No such file or director");
+  EXPECT_EQ(rowText(world.console, 4).substr(0, 62), "Cannot write bulletin NO?[2J/X.ANS: No such file or directory.");
 }
 
 // Runs with the write of one bulletin's chart failing; returns the world for its screen.
@@ -112,7 +112,7 @@ TEST(RunProgram, FailureAfterThePlainStatusScrollsTheMessageToRow23) {
   const TextConsole& console = run.world.console;
   EXPECT_EQ(rowText(console, 1), std::string(80, ' ').replace(0, 75, screenCreditText))
       << "the top rule scrolled away";
-  EXPECT_EQ(rowText(console, 23).substr(0, 58), "Cannot write bulletin TODAY.ASC: No space left on device.");
+  EXPECT_EQ(rowText(console, 23).substr(0, 58), "Cannot write bulletin TODAY.ASC: No space left on device. ");
   EXPECT_EQ(rowText(console, 22).substr(0, 51), "WRITING ANSI BULLETIN        WRITING ASCII BULLETIN");
   EXPECT_EQ(console.cell(24, 40), (Cell{' ', 14, 1})) << "a blue bar";
   EXPECT_EQ(readFile("TODAY.ANS"), "old colour");

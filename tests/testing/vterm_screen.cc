@@ -7,8 +7,11 @@ namespace {
 
 int paletteIndex(const VTermColor& colour, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
-  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
-  return -2;
+  if (!VTERM_COLOR_IS_INDEXED(&colour) || colour.indexed.idx > 15) return -2;
+  // ECMA-48 numbers red 1, yellow 3, blue 4, cyan 6; the PC numbers blue 1, cyan 3, red 4, brown 6.
+  constexpr int pcColourOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  int index = colour.indexed.idx;
+  return (index & 8) | pcColourOf[index & 7];
 }
 
 }  // namespace

@@ -10,7 +10,9 @@ namespace tallyboard::testing {
 
 struct ShownCell {
   char character;
-  int foreground;  // palette index 0 to 15, or -1 for the terminal's default
+  // PC palette numbers (1 blue, 4 red, 8 dark grey, 14 yellow), or -1 for
+  // the terminal's default colour.
+  int foreground;
   int background;
 };
 
