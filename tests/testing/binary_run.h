@@ -1,0 +1,42 @@
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tallyboard::testing {
+
+std::string fakeTimeLibrary();
+
+struct BinaryResult {
+  int exitStatus = -1;   // when it exited
+  int signal = 0;        // when a signal ended it
+  std::string output;    // all it wrote to stdout
+};
+
+// The real tallyboard binary, run in a directory on a date of our choosing.
+struct BinaryRun {
+  explicit BinaryRun(std::vector<std::string> arguments, std::string date = "1994-12-21 10:00:00")
+      : arguments(std::move(arguments)), date(std::move(date)) {}
+
+  std::vector<std::string> arguments;
+  std::string date;  // the clock starts here and runs on
+  std::optional<rlim_t> fileSizeLimit;
+  bool closedStdout = false;
+
+  BinaryResult run(const std::filesystem::path& directory) const;
+  // Starts it with stdout into a pipe; finish() collects the result.
+  pid_t start(const std::filesystem::path& directory);
+  void closeOutput();  // the reader goes away
+  BinaryResult finish();
+
+ private:
+  pid_t pid_ = -1;
+  int outputFd_ = -1;
+};
+
+}  // namespace tallyboard::testing
