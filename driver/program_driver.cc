@@ -28,6 +28,8 @@ void writeHeader(TextConsole& console) {
 void run(const std::vector<std::string>& arguments, Services& services) {
   TextConsole& console = services.console;
   writeHeader(console);
+  // Shown before the log is opened, which may take a while on a busy disk.
+  services.painter.paint(console);
   std::string bulletinBase = bulletinBaseFrom(arguments);
   RandomSequence sequence;
   ProgressBanner banner(console, sequence);
