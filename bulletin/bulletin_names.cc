@@ -20,13 +20,14 @@ std::vector<std::string> splitPath(const std::string& path) {
   return parts;
 }
 
-std::string matchedDirectory(FileSystem& files, const std::vector<std::string>& parts) {
+std::string matchedDirectory(FileSystem& files, const std::vector<std::string>& parts,
+                             const std::string& failureContext) {
   bool absolute = parts.size() > 1 && parts.front().empty();
   std::string directory = absolute ? "/" : "";
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     const std::string& part = parts[i];
     if (part.empty()) continue;
-    std::string matched = part == "." || part == ".." ? part : findEntry(files, directory, part).value_or(part);
+    std::string matched = part == "." || part == ".." ? part : findEntry(files, directory, part, failureContext).value_or(part);
     directory = joinPath(directory, matched);
   }
   return directory;
@@ -34,7 +35,8 @@ std::string matchedDirectory(FileSystem& files, const std::vector<std::string>& 
 
 BulletinTarget matchedBulletin(FileSystem& files, const std::string& directory,
                                const std::string& name, const std::string& shownName) {
-  return {joinPath(directory, findEntry(files, directory, name).value_or(name)), shownName};
+  auto matched = findEntry(files, directory, name, "Cannot write bulletin " + shownName);
+  return {joinPath(directory, matched.value_or(name)), shownName};
 }
 
 }  // namespace
@@ -42,7 +44,7 @@ BulletinTarget matchedBulletin(FileSystem& files, const std::string& directory,
 BulletinTargets locateBulletins(FileSystem& files, const std::string& bulletinBase) {
   auto parts = splitPath(bulletinBase);
   if (parts.back().empty()) throw Failure("No bulletin name given.");
-  std::string directory = matchedDirectory(files, parts);
+  std::string directory = matchedDirectory(files, parts, "Cannot write bulletin " + bulletinBase + ".ANS");
   const std::string& name = parts.back();
   return {matchedBulletin(files, directory, name + ".ANS", bulletinBase + ".ANS"),
           matchedBulletin(files, directory, name + ".ASC", bulletinBase + ".ASC")};

@@ -17,7 +17,7 @@ LogLineReader openDailyLog(FileSystem& files, const std::string& name) {
   std::string found = name;
   int fd = files.open(found, O_RDONLY, 0);
   if (fd == -ENOENT) {
-    auto otherCase = findEntryIgnoringCase(files, ".", name);
+    auto otherCase = findEntryIgnoringCase(files, ".", name, "Cannot read log file " + name);
     if (!otherCase) throw Failure(noLogMessage);
     found = *otherCase;
     fd = files.open(found, O_RDONLY, 0);

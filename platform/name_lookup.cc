@@ -1,12 +1,18 @@
 #include "platform/name_lookup.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
+
+#include "platform/failure.h"
 
 namespace tallyboard {
 namespace {
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Errors that only mean there is nothing to be found.
+bool meansNoEntry(int error) { return error == -ENOENT || error == -ENOTDIR || error == -EACCES; }
 
 bool equalIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() &&
@@ -30,9 +36,12 @@ std::string parentDirectory(const std::string& path) {
 }
 
 std::optional<std::string> findEntryIgnoringCase(FileSystem& files, const std::string& directory,
-                                                 const std::string& name) {
+                                                 const std::string& name,
+                                                 const std::string& failureContext) {
   std::vector<std::string> names;
-  if (files.listDirectory(directory.empty() ? "." : directory, &names) < 0) return std::nullopt;
+  int result = files.listDirectory(directory.empty() ? "." : directory, &names);
+  if (meansNoEntry(result)) return std::nullopt;
+  if (result < 0) throw Failure(describeError(failureContext, -result));
   std::sort(names.begin(), names.end());
   for (const auto& candidate : names) {
     if (equalIgnoringCase(candidate, name)) return candidate;
@@ -41,10 +50,13 @@ std::optional<std::string> findEntryIgnoringCase(FileSystem& files, const std::s
 }
 
 std::optional<std::string> findEntry(FileSystem& files, const std::string& directory,
-                                     const std::string& name) {
+                                     const std::string& name, const std::string& failureContext) {
   struct stat info {};
-  if (files.lstat(joinPath(directory, name), &info) == 0) return name;
-  return findEntryIgnoringCase(files, directory, name);
+  int result = files.lstat(joinPath(directory, name), &info);
+  if (result == 0) return name;
+  if (result == -EACCES) return std::nullopt;
+  if (!meansNoEntry(result)) throw Failure(describeError(failureContext, -result));
+  return findEntryIgnoringCase(files, directory, name, failureContext);
 }
 
 }  // namespace tallyboard

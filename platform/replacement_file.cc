@@ -40,25 +40,13 @@ std::string baseName(const std::string& path) {
 
 }  // namespace
 
-std::string followLinks(FileSystem& files, std::string path) {
-  for (int hop = 0; hop < maxLinksFollowed; ++hop) {
-    struct stat info {};
-    if (files.lstat(path, &info) < 0 || !S_ISLNK(info.st_mode)) return path;
-    std::string target;
-    if (files.readlink(path, &target) < 0 || target.empty()) return path;
-    path = target.front() == '/' ? target : joinPath(parentDirectory(path), target);
-  }
-  return path;  // a loop of links: the open that follows reports it
-}
-
 ReplacementFile::ReplacementFile(FileSystem& files, const std::string& target,
                                  std::string shownName)
-    : files_(files),
-      target_(followLinks(files, target)),
-      shownName_(std::move(shownName)),
-      file_(files, -1) {
+    : files_(files), shownName_(std::move(shownName)), target_(followLinks(target)), file_(files, -1) {
   struct stat old {};
-  bool replacing = files_.stat(target_, &old) == 0;
+  int result = files_.stat(target_, &old);
+  if (result < 0 && result != -ENOENT) fail(-result);
+  bool replacing = result == 0;
   if (replacing && S_ISDIR(old.st_mode)) fail(EISDIR);
   createTemporary();
   if (replacing) takeOverOwnership(old);
@@ -68,6 +56,22 @@ ReplacementFile::~ReplacementFile() {
   file_.close();
   if (!committed_ && !temporary_.empty()) files_.unlink(temporary_);
   exitCleanup::forgetTemporary(cleanupSlot_);
+}
+
+std::string ReplacementFile::followLinks(std::string path) const {
+  for (int hop = 0; hop < maxLinksFollowed; ++hop) {
+    struct stat info {};
+    int result = files_.lstat(path, &info);
+    if (result == -ENOENT) return path;
+    if (result < 0) fail(-result);
+    if (!S_ISLNK(info.st_mode)) return path;
+    std::string target;
+    result = files_.readlink(path, &target);
+    if (result < 0) fail(-result);
+    if (target.empty()) fail(ENOENT);
+    path = target.front() == '/' ? target : joinPath(parentDirectory(path), target);
+  }
+  fail(ELOOP);
 }
 
 void ReplacementFile::fail(int errorNumber) const {

@@ -25,20 +25,19 @@ class ReplacementFile {
 
  private:
   [[noreturn]] void fail(int errorNumber) const;
+  // Where writing to `path` really lands: symbolic links followed to their
+  // final target, which need not exist yet.
+  std::string followLinks(std::string path) const;
   void createTemporary();
   void takeOverOwnership(const struct stat& old);
 
   FileSystem& files_;
-  std::string target_;
   std::string shownName_;
+  std::string target_;
   std::string temporary_;
   FileHandle file_;
   int cleanupSlot_ = -1;
   bool committed_ = false;
 };
-
-// Where writing to `path` really lands: symbolic links followed to their
-// final target, which need not exist yet.
-std::string followLinks(FileSystem& files, std::string path);
 
 }  // namespace tallyboard
