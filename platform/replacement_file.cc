@@ -42,7 +42,11 @@ std::string baseName(const std::string& path) {
 
 ReplacementFile::ReplacementFile(FileSystem& files, const std::string& target,
                                  std::string shownName)
-    : files_(files), shownName_(std::move(shownName)), target_(followLinks(target)), file_(files, -1) {
+    : files_(files),
+      shownName_(std::move(shownName)),
+      target_(followLinks(target)),
+      temporary_{files, {}},
+      file_(files, -1) {
   struct stat old {};
   int result = files_.stat(target_, &old);
   if (result < 0 && result != -ENOENT) fail(-result);
@@ -52,10 +56,9 @@ ReplacementFile::ReplacementFile(FileSystem& files, const std::string& target,
   if (replacing) takeOverOwnership(old);
 }
 
-ReplacementFile::~ReplacementFile() {
-  file_.close();
-  if (!committed_ && !temporary_.empty()) files_.unlink(temporary_);
-  exitCleanup::forgetTemporary(cleanupSlot_);
+ReplacementFile::TemporaryName::~TemporaryName() {
+  if (!renamed && !path.empty()) files.unlink(path);
+  exitCleanup::forgetTemporary(cleanupSlot);
 }
 
 std::string ReplacementFile::followLinks(std::string path) const {
@@ -89,8 +92,8 @@ void ReplacementFile::createTemporary() {
     if (fd == -EEXIST) continue;
     if (fd < 0) fail(-fd);
     file_.reset(fd);
-    temporary_ = candidate;
-    cleanupSlot_ = exitCleanup::rememberTemporary(temporary_);
+    temporary_.path = candidate;
+    temporary_.cleanupSlot = exitCleanup::rememberTemporary(candidate);
     return;
   }
   fail(EEXIST);
@@ -122,9 +125,9 @@ void ReplacementFile::finish() {
 }
 
 void ReplacementFile::commit() {
-  int result = files_.rename(temporary_, target_);
+  int result = files_.rename(temporary_.path, target_);
   if (result < 0) fail(-result);
-  committed_ = true;
+  temporary_.renamed = true;
 }
 
 }  // namespace tallyboard

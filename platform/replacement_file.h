@@ -17,7 +17,6 @@ class ReplacementFile {
   ReplacementFile(FileSystem& files, const std::string& target, std::string shownName);
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
-  ~ReplacementFile();
 
   void write(std::string_view bytes);
   void finish();  // flushed to disk and closed
@@ -31,13 +30,21 @@ class ReplacementFile {
   void createTemporary();
   void takeOverOwnership(const struct stat& old);
 
+  // Removes the temporary file unless it was renamed into place; a member,
+  // so that a failure inside the constructor removes it as well.
+  struct TemporaryName {
+    FileSystem& files;
+    std::string path;
+    int cleanupSlot = -1;
+    bool renamed = false;
+    ~TemporaryName();
+  };
+
   FileSystem& files_;
   std::string shownName_;
   std::string target_;
-  std::string temporary_;
+  TemporaryName temporary_;
   FileHandle file_;
-  int cleanupSlot_ = -1;
-  bool committed_ = false;
 };
 
 }  // namespace tallyboard

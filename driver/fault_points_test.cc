@@ -1,0 +1,90 @@
+// The whole run, once for every file-system call it makes, with that one
+// call failing: nothing of the earlier bulletins may be lost.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "driver/program_driver.h"
+#include "tests/testing/fake_services.h"
+
+namespace tallyboard {
+namespace {
+
+using testing::FakeWorld;
+using testing::FaultyFileSystem;
+using testing::leftoverTemporaries;
+using testing::readFile;
+using testing::ScratchDirectory;
+using testing::writeFile;
+
+const std::string oldColour = "colour bulletin of yesterday";
+const std::string oldPlain = "plain bulletin of yesterday";
+
+void prepare() {
+  writeFile("122194.log", "++ logon\r\nD- download\r\n");  // small letters: the lookup runs too
+  writeFile("TODAY.ANS", oldColour);
+  writeFile("TODAY.ASC", oldPlain);
+}
+
+// What the trap wrote: the yellow-on-blue cells, row by row.
+std::string trapMessage(const TextConsole& console) {
+  std::string message;
+  for (int row = 1; row <= screenRows; ++row) {
+    for (int column = 1; column <= screenColumns; ++column) {
+      const Cell& cell = console.cell(row, column);
+      if (cell.foreground == 14 && cell.background == 1 && (cell.character != ' ' || !message.empty())) {
+        message += static_cast<char>(cell.character);
+      }
+    }
+  }
+  return message.substr(0, message.find_last_not_of(' ') + 1);
+}
+
+TEST(FaultPoints, EveryFileSystemCallOfARunMayFailWithoutLoss) {
+  std::vector<std::string> calls;
+  std::string newColour, newPlain;
+  {
+    ScratchDirectory scratch;
+    prepare();
+    PosixFileSystem real;
+    FaultyFileSystem counting(real);
+    ASSERT_EQ(FakeWorld().run({"today"}, counting), exitDone);
+    calls = counting.callNames();
+    newColour = readFile("TODAY.ANS");
+    newPlain = readFile("TODAY.ASC");
+  }
+  const std::set<std::string> covered = {"open", "read", "write", "fsync", "close", "rename",
+                                         "lstat", "stat", "listDirectory", "fchmod", "fchown"};
+  // Giving a file to its old owner is done where permitted and skipped where not.
+  const std::set<std::string> tolerated = {"fchown"};
+  for (const auto& call : calls) ASSERT_TRUE(covered.count(call)) << "a call the faults do not cover: " << call;
+  auto colourRenamed = std::find(calls.begin(), calls.end(), "rename") - calls.begin() + 1;
+
+  for (int k = 1; k <= static_cast<int>(calls.size()); ++k) {
+    SCOPED_TRACE("call " + std::to_string(k) + ": " + calls[k - 1]);
+    ScratchDirectory scratch;
+    prepare();
+    PosixFileSystem real;
+    FaultyFileSystem faulty(real, k);
+    FakeWorld world;
+    int status = world.run({"today"}, faulty);
+    if (tolerated.count(calls[k - 1])) {
+      EXPECT_EQ(status, exitDone);
+      EXPECT_EQ(readFile("TODAY.ANS"), newColour);
+      continue;
+    }
+    EXPECT_EQ(status, exitFailed);
+    std::string message = trapMessage(world.console);
+    EXPECT_TRUE(message.rfind("Cannot read log file 122194.", 0) == 0 ||
+                message.rfind("Cannot write bulletin TODAY.A", 0) == 0)
+        << message;
+    EXPECT_EQ(readFile("TODAY.ANS"), k > colourRenamed ? newColour : oldColour);
+    EXPECT_EQ(readFile("TODAY.ASC"), oldPlain);
+    EXPECT_EQ(leftoverTemporaries("."), std::vector<std::string>{});
+  }
+  std::cout << "fault points covered: " << calls.size() << "\n";
+  ::testing::Test::RecordProperty("faultPoints", static_cast<int>(calls.size()));
+}
+
+}  // namespace
+}  // namespace tallyboard
