@@ -76,6 +76,8 @@ class FaultyFileSystem : public FileSystem {
  public:
   explicit FaultyFileSystem(FileSystem& real, int failAt = 0) : real_(real), failAt_(failAt) {}
   int calls() const { return calls_; }
+  // Runs before every call, with the call's number.
+  std::function<void(int)> beforeCall;
   const std::vector<std::string>& callNames() const { return callNames_; }
 
   int open(const std::string& path, int flags, mode_t mode) override;
@@ -97,6 +99,7 @@ class FaultyFileSystem : public FileSystem {
   auto pass(const char* name, int error, Call call) -> decltype(call()) {
     ++calls_;
     callNames_.emplace_back(name);
+    if (beforeCall) beforeCall(calls_);
     if (calls_ == failAt_) return -error;
     return call();
   }
