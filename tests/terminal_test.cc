@@ -82,10 +82,10 @@ class HeldLog {
 std::string script(const std::string& frozenDate) {
   return "trap 'echo INTERRUPTED' INT\n"
          "before=$(stty -g)\n"
-         "LD_PRELOAD=" + fakeTimeLibrary() + " FAKETIME='" + frozenDate + "' " TALLYBOARD_BINARY " today\n"
+         "ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" + fakeTimeLibrary() + " FAKETIME='" + frozenDate + "' " TALLYBOARD_BINARY " today\n"
          "echo \"STATUS=$?\"\n"
          "[ \"$before\" = \"$(stty -g)\" ] && echo MODE-RESTORED\n"
-         "read -rs -t 5 -n 4 keys; echo \"PENDING=[$keys]\"\n"
+         "read -rs -t 1 -n 4 keys; echo \"PENDING=[$keys]\"\n"
          "sleep 60\n";
 }
 

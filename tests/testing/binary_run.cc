@@ -41,6 +41,8 @@ pid_t BinaryRun::start(const std::filesystem::path& directory) {
     ::setenv("FAKETIME", ("@" + date).c_str(), 1);
     ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
     ::setenv("TZ", "UTC", 1);
+    // A sanitized build wants its runtime first; the clock library comes first here.
+    ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 0);
     std::vector<char*> argv{const_cast<char*>(TALLYBOARD_BINARY)};
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
