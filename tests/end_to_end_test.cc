@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
+#include <functional>
 
 #include "logscan/progress_banner.h"
 #include "logscan/random_sequence.h"
@@ -180,6 +182,107 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"fileSizeLimitInTheColourBulletin", "today", 600,
                   "Cannot write bulletin TODAY.ANS: File too large.", 23, 31}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tallyboard::testing
+
+namespace tallyboard::testing {
+namespace {
+
+struct LogCase {
+  const char* name;
+  std::function<void()> makeLog;
+  int exitStatus;
+  std::string message;  // on row 4, or nothing for a run that succeeds
+};
+
+class LogFaults : public ::testing::TestWithParam<LogCase> {};
+
+TEST_P(LogFaults, EndThroughTheTrapWithTheReason) {
+  ScratchDirectory scratch;
+  GetParam().makeLog();
+  auto shown = runIn(scratch, BinaryRun({"today"}));
+  EXPECT_EQ(shown->result.exitStatus, GetParam().exitStatus);
+  if (!GetParam().message.empty()) {
+    int row = rowBelowLastBanner(1);
+    if (GetParam().message.rfind("Cannot", 0) == 0) row = 4;  // failed before any line was read
+    expectText(shown->screen, row, 1, GetParam().message, 14, 1);
+    EXPECT_FALSE(std::filesystem::exists("TODAY.ANS"));
+  } else {
+    expectText(shown->screen, 23, 60, "DONE!", 14, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, LogFaults,
+    ::testing::Values(
+        LogCase{"logIsADirectory", [] { std::filesystem::create_directory("122194.LOG"); }, 1,
+                "Cannot read log file 122194.LOG: Is a directory."},
+        LogCase{"lineOfTheLimitIsCounted", [] { writeFile("122194.LOG", "++" + std::string(32764, 'x') + "\r\n"); },
+                0, ""},
+        LogCase{"lineOneByteLongerFails", [] { writeFile("122194.LOG", "++" + std::string(32765, 'x') + "\r\n"); },
+                1, "Log file 122194.LOG has a line longer than 32766 bytes."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EndToEnd, LogWithoutReadPermission) {
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root, which may read any file whatever its mode";
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", "++\r\n");
+  std::filesystem::permissions("122194.LOG", std::filesystem::perms::none);
+  auto shown = runIn(scratch, BinaryRun({"today"}));
+  EXPECT_EQ(shown->result.exitStatus, 1);
+  expectText(shown->screen, 4, 1, "Cannot read log file 122194.LOG: Permission denied.", 14, 1);
+}
+
+TEST(EndToEnd, LineOfTheLimitCountsInTheBulletin) {
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", "++" + std::string(32764, 'x') + "\r\n");
+  runIn(scratch, BinaryRun({"today"}));
+  EXPECT_EQ(readFile("TODAY.ASC").size(), 450u + 1u);
+}
+
+// A small tmpfs of our own, mounted in a user namespace so no privilege is needed.
+TEST(EndToEnd, FullFileSystemLeavesTheOldBulletins) {
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", sampleLog);
+  std::filesystem::create_directory("small");
+  std::string probe = "unshare -Urm sh -c 'mount -t tmpfs -o size=16k tmpfs small' 2>/dev/null";
+  if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "no user namespaces here to mount a small file system in";
+  std::string script =
+      "mount -t tmpfs -o size=16k tmpfs small && cd small && "
+      "printf 'old colour' > TODAY.ANS && printf 'old plain' > TODAY.ASC && "
+      "head -c 8192 /dev/zero > filler; "
+      "(cd .. && LD_PRELOAD=" + fakeTimeLibrary() + " FAKETIME='@1994-12-21 10:00:00' TZ=UTC "
+      "ASAN_OPTIONS=verify_asan_link_order=0 " TALLYBOARD_BINARY " small/today > screen.out); echo status=\\$? > ../result; "
+      "cat TODAY.ANS TODAY.ASC >> ../result; echo >> ../result; ls -A >> ../result";
+  ASSERT_EQ(std::system(("unshare -Urm sh -c \"" + script + "\"").c_str()), 0);
+  std::string result = readFile("result");
+  EXPECT_EQ(result, "status=1\nold colourold plain\nTODAY.ANS\nTODAY.ASC\nfiller\n");
+  VtermScreen screen;
+  screen.feed(readFile("screen.out"));
+  expectText(screen, rowBelowLastBanner(sampleLines), 1,
+             "Cannot write bulletin SMALL/TODAY.ANS: No space left on device.", 14, 1);
+}
+
+TEST(EndToEnd, LogThatGrowsWhileItIsReadIsCountedAsFarAsRead) {
+  ScratchDirectory scratch;
+  std::string line = "++ (0012) user42 Logon 3 - Node 1\r\n";
+  std::string start;
+  for (int i = 0; i < 10; ++i) start += line;
+  writeFile("122194.LOG", start);
+  BinaryRun run({"today"});
+  run.start(scratch.path());
+  {
+    std::ofstream appending("122194.LOG", std::ios::binary | std::ios::app);
+    for (int i = 0; i < 200000; ++i) appending << line;
+  }
+  BinaryResult result = run.finish();
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.signal, 0);
+  std::string plain = readFile("TODAY.ASC");
+  EXPECT_GE(plain.size(), 450u + 10u);
+  EXPECT_LE(plain.size(), 450u + 67u);
+}
 
 }  // namespace
 }  // namespace tallyboard::testing
