@@ -30,16 +30,28 @@ void TextConsole::moveTo(int row, int column) {
 }
 
 void TextConsole::write(std::string_view text) {
-  int room = screenColumns + 1 - column_;
-  if (static_cast<int>(text.size()) > room && column_ != 1) endLine();
-  for (char c : text) put(static_cast<unsigned char>(c));
+  putText(text);
   changed();
 }
 
 void TextConsole::writeLine(std::string_view text) {
-  write(text);
+  putText(text);
   endLine();
   changed();
+}
+
+void TextConsole::putText(std::string_view text) {
+  int length = static_cast<int>(text.size());
+  int room = screenColumns + 1 - column_;
+  if (length <= room) {
+    // Within the row, as nearly all text is: no wrap to watch for.
+    Cell* cell = &cells_[index(row_, column_)];
+    for (char c : text) *cell++ = Cell{static_cast<unsigned char>(c), foreground_, background_};
+    column_ += length;
+    return;
+  }
+  if (column_ != 1) endLine();
+  for (char c : text) put(static_cast<unsigned char>(c));
 }
 
 void TextConsole::put(unsigned char character) {

@@ -50,6 +50,7 @@ class TextConsole {
   static int index(int row, int column) { return (row - 1) * screenColumns + (column - 1); }
 
  private:
+  void putText(std::string_view text);
   void put(unsigned char character);
   void endLine();
   void changed();

@@ -33,13 +33,18 @@ std::string dailyLogName(const std::string& dateText) {
   return dateText.substr(0, 2) + dateText.substr(3, 2) + dateText.substr(8, 2) + ".LOG";
 }
 
-UsageTallies scanDailyLog(FileSystem& files, Clock& clock, ProgressBanner& banner) {
+UsageTallies scanLog(LogLineReader& log, ProgressBanner& banner) {
   UsageTallies tallies;
-  LogLineReader log = openDailyLog(files, dailyLogName(clock.dateText()));
   while (!log.atEnd()) {
     banner.showBanner();
     classifyLine(log.readLine(), tallies);
   }
+  return tallies;
+}
+
+UsageTallies scanDailyLog(FileSystem& files, Clock& clock, ProgressBanner& banner) {
+  LogLineReader log = openDailyLog(files, dailyLogName(clock.dateText()));
+  UsageTallies tallies = scanLog(log, banner);
   log.close();
   return tallies;
 }

@@ -14,7 +14,12 @@ inline constexpr const char* noLogMessage = "No Log file Found.";
 // MMDDYY.LOG for the date "MM-DD-YYYY".
 std::string dailyLogName(const std::string& dateText);
 
+class LogLineReader;
+
 // Counts today's events, showing one banner before each line is read.
 UsageTallies scanDailyLog(FileSystem& files, Clock& clock, ProgressBanner& banner);
+
+// The same for a log already open, to its end.
+UsageTallies scanLog(LogLineReader& log, ProgressBanner& banner);
 
 }  // namespace tallyboard

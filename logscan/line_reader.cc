@@ -1,7 +1,6 @@
 #include "logscan/line_reader.h"
 
-#include <array>
-
+#include "logscan/byte_search.h"
 #include "platform/failure.h"
 
 namespace tallyboard {
@@ -9,19 +8,6 @@ namespace {
 
 constexpr std::size_t bufferBytes = 1 << 16;
 constexpr char endOfContent = 0x1A;
-
-// Bytes that need more than being copied into the line.
-constexpr std::array<bool, 256> specialBytes = [] {
-  std::array<bool, 256> table{};
-  table['\0'] = table['\n'] = table['\r'] = table[0x1A] = true;
-  return table;
-}();
-
-std::size_t ordinaryRun(const char* bytes, std::size_t count) {
-  std::size_t length = 0;
-  while (length < count && !specialBytes[static_cast<unsigned char>(bytes[length])]) ++length;
-  return length;
-}
 
 }  // namespace
 
@@ -54,11 +40,25 @@ void LogLineReader::consumeLineFeedAfterCarriageReturn() {
 }
 
 std::string_view LogLineReader::readLine() {
+  // Most lines end with CR LF inside the buffer and hold nothing else to
+  // look at: those are handed out where they lie, without a copy.
+  const char* start = buffer_.data() + position_;
+  std::size_t length = findLineByte(start, filled_ - position_);
+  std::size_t end = position_ + length;
+  if (end + 1 < filled_ && buffer_[end] == '\r' && length <= maxLineBytes) {
+    position_ = end + 1;
+    if (buffer_[position_] == '\n') ++position_;
+    return std::string_view(start, length);
+  }
+  return readLineByteByByte();
+}
+
+std::string_view LogLineReader::readLineByteByByte() {
   line_.clear();
   bool afterTextLineFeed = false;
   while (haveByte()) {
     const char* run = buffer_.data() + position_;
-    std::size_t length = ordinaryRun(run, filled_ - position_);
+    std::size_t length = findLineByte(run, filled_ - position_);
     if (length > 0) {
       append(run, length);
       position_ += length;

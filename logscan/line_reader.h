@@ -26,6 +26,7 @@ class LogLineReader {
   void close();
 
  private:
+  std::string_view readLineByteByByte();
   bool refill();  // false at the physical end
   bool haveByte() { return position_ < filled_ || refill(); }
   void append(const char* bytes, std::size_t count);

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tallyboard {
+
+// Searches 16 bytes at a time where the processor allows; the scalar loops
+// give the same answers byte by byte.
+
+// The index of the first NUL, LF, CR or 0x1A in bytes[0, size), or size.
+inline std::size_t findLineByte(const char* bytes, std::size_t size) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  const __m128i carriageReturn = _mm_set1_epi8('\r');
+  const __m128i endOfFile = _mm_set1_epi8(0x1A);
+  for (; i + 16 <= size; i += 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, nul), _mm_cmpeq_epi8(block, lineFeed)),
+                                _mm_or_si128(_mm_cmpeq_epi8(block, carriageReturn), _mm_cmpeq_epi8(block, endOfFile)));
+    if (int mask = _mm_movemask_epi8(hits)) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; i < size; ++i) {
+    char c = bytes[i];
+    if (c == '\0' || c == '\n' || c == '\r' || c == 0x1A) return i;
+  }
+  return size;
+}
+
+// Calls found(i) for every i in bytes[0, size) holding one of a, b or c, in order.
+template <typename Found>
+inline void forEachOf3(const char* bytes, std::size_t size, char a, char b, char c, Found found) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a);
+  const __m128i vb = _mm_set1_epi8(b);
+  const __m128i vc = _mm_set1_epi8(c);
+  auto scan = [&](const char* block16, std::size_t base, unsigned valid) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block16));
+    __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, va), _mm_cmpeq_epi8(block, vb)),
+                                _mm_cmpeq_epi8(block, vc));
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)) & valid; mask != 0; mask &= mask - 1) {
+      found(base + static_cast<std::size_t>(__builtin_ctz(mask)));
+    }
+  };
+  for (; i + 16 <= size; i += 16) scan(bytes + i, i, 0xFFFFu);
+  if (i < size) {
+    char tail[16] = {};
+    std::memcpy(tail, bytes + i, size - i);
+    scan(tail, i, (1u << (size - i)) - 1);
+  }
+#else
+  for (; i < size; ++i) {
+    if (bytes[i] == a || bytes[i] == b || bytes[i] == c) found(i);
+  }
+#endif
+}
+
+}  // namespace tallyboard
