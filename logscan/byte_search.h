@@ -35,32 +35,20 @@ inline std::size_t findLineByte(const char* bytes, std::size_t size) {
   return size;
 }
 
-// Calls found(i) for every i in bytes[0, size) holding one of a, b or c, in order.
-template <typename Found>
-inline void forEachOf3(const char* bytes, std::size_t size, char a, char b, char c, Found found) {
-  std::size_t i = 0;
+// Bit i set where bytes[i] is "+", "-" or "H", for the 16 bytes from `bytes`.
+inline unsigned markerCandidates16(const char* bytes) {
 #if defined(__SSE2__)
-  const __m128i va = _mm_set1_epi8(a);
-  const __m128i vb = _mm_set1_epi8(b);
-  const __m128i vc = _mm_set1_epi8(c);
-  auto scan = [&](const char* block16, std::size_t base, unsigned valid) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block16));
-    __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, va), _mm_cmpeq_epi8(block, vb)),
-                                _mm_cmpeq_epi8(block, vc));
-    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)) & valid; mask != 0; mask &= mask - 1) {
-      found(base + static_cast<std::size_t>(__builtin_ctz(mask)));
-    }
-  };
-  for (; i + 16 <= size; i += 16) scan(bytes + i, i, 0xFFFFu);
-  if (i < size) {
-    char tail[16] = {};
-    std::memcpy(tail, bytes + i, size - i);
-    scan(tail, i, (1u << (size - i)) - 1);
-  }
+  __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('+')),
+                                           _mm_cmpeq_epi8(block, _mm_set1_epi8('-'))),
+                              _mm_cmpeq_epi8(block, _mm_set1_epi8('H')));
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
 #else
-  for (; i < size; ++i) {
-    if (bytes[i] == a || bytes[i] == b || bytes[i] == c) found(i);
+  unsigned mask = 0;
+  for (int i = 0; i < 16; ++i) {
+    if (bytes[i] == '+' || bytes[i] == '-' || bytes[i] == 'H') mask |= 1u << i;
   }
+  return mask;
 #endif
 }
 
