@@ -31,7 +31,7 @@ constexpr EndingTable markerEndings = [] {
   return table;
 }();
 
-unsigned markerEndingAt(std::string_view line, std::size_t at) {
+[[gnu::always_inline]] inline unsigned markerEndingAt(std::string_view line, std::size_t at) {
   if (at == 0) return 0;
   auto before = static_cast<unsigned char>(line[at - 1]);
   if (line[at] == 'H') return before == ' ' && line.substr(at, 7) == "Hung up" ? hungUp : 0;

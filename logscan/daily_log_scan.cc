@@ -39,6 +39,7 @@ UsageTallies scanLog(LogLineReader& log, ProgressBanner& banner) {
     banner.showBanner();
     classifyLine(log.readLine(), tallies);
   }
+  banner.bringScreenUpToDate();
   return tallies;
 }
 

@@ -1,23 +1,72 @@
 #include "logscan/progress_banner.h"
 
+#include <bitset>
+
 namespace tallyboard {
 
-BannerPlace nextBannerPlace(RandomSequence& sequence) {
+namespace {
+
+constexpr int firstRow = 5;
+constexpr int rows = 18;
+constexpr int columns = 69 + static_cast<int>(bannerText.size()) - 1;
+constexpr int reachableCells = rows * columns;
+
+}  // namespace
+
+BannerPlace bannerPlaceFrom(std::uint32_t rowState, std::uint32_t columnState, std::uint32_t colourState) {
   BannerPlace place{};
-  place.row = sequence.nextBelow(23);
+  place.row = RandomSequence::scaled(rowState, 23);
   if (place.row < 5) place.row = 10;
-  place.column = sequence.nextBelow(70);
+  place.column = RandomSequence::scaled(columnState, 70);
   if (place.column == 0) place.column = 1;
-  place.colour = sequence.nextBelow(15);
+  place.colour = RandomSequence::scaled(colourState, 15);
   if (place.colour == 0) place.colour = 1;
   return place;
 }
 
-void ProgressBanner::showBanner() {
-  BannerPlace place = nextBannerPlace(sequence_);
-  console_.setColour(place.colour, 0);
-  console_.moveTo(place.row, place.column);
-  console_.writeLine(bannerText);
+BannerPlace nextBannerPlace(RandomSequence& sequence) {
+  std::uint32_t rowState = sequence.step();
+  std::uint32_t columnState = sequence.step();
+  return bannerPlaceFrom(rowState, columnState, sequence.step());
+}
+
+ProgressBanner::~ProgressBanner() {
+  try {
+    bringScreenUpToDate();
+  } catch (...) {
+    // Unwinding already; the failure on its way to the trap matters more.
+  }
+}
+
+void ProgressBanner::bringScreenUpToDate() {
+  if (owed_ == 0) return;
+  sequence_.skip(3 * owed_);
+  RandomSequence back(sequence_.state());
+  std::bitset<reachableCells> taken;
+  int cellsTaken = 0;
+  BannerPlace newest{};
+  for (std::uint64_t n = 0; n < owed_ && cellsTaken < reachableCells; ++n) {
+    std::uint32_t colourState = back.state();
+    back.stepBack();
+    std::uint32_t columnState = back.state();
+    back.stepBack();
+    BannerPlace place = bannerPlaceFrom(back.state(), columnState, colourState);
+    back.stepBack();
+    if (n == 0) newest = place;
+    for (int i = 0; i < static_cast<int>(bannerText.size()); ++i) {
+      std::size_t cell = static_cast<std::size_t>((place.row - firstRow) * columns + place.column - 1 + i);
+      if (taken[cell]) continue;
+      taken.set(cell);
+      ++cellsTaken;
+      console_.setColour(place.colour, 0);
+      console_.moveTo(place.row, place.column + i);
+      console_.write(bannerText.substr(static_cast<std::size_t>(i), 1));
+    }
+  }
+  owed_ = 0;
+  // Where writing the newest banner and ending its line leaves the cursor.
+  console_.setColour(newest.colour, 0);
+  console_.moveTo(newest.row + 1, 1);
 }
 
 }  // namespace tallyboard

@@ -84,17 +84,60 @@ TEST(ProgressBanner, StaysInsideItsRowsColumnsAndColours) {
   }
 }
 
+TEST(RandomSequence, SkipsAndStepsBackExactly) {
+  for (std::uint64_t steps : {0ull, 1ull, 2ull, 3ull, 1000ull, 3ull * 1048577, 16777216ull}) {
+    RandomSequence stepped, skipped;
+    for (std::uint64_t i = 0; i < steps; ++i) stepped.step();
+    skipped.skip(steps);
+    EXPECT_EQ(skipped.state(), stepped.state()) << steps;
+  }
+  RandomSequence sequence(0x42C859);
+  for (int i = 0; i < 1000; ++i) sequence.step();
+  for (int i = 0; i < 1000; ++i) sequence.stepBack();
+  EXPECT_EQ(sequence.state(), 0x42C859u);
+}
+
 TEST(ProgressBanner, WritesTheNameAndEndsTheLine) {
   TextConsole console;
   console.clear();
   RandomSequence sequence;
   ProgressBanner banner(console, sequence);
   banner.showBanner();
+  banner.bringScreenUpToDate();
   for (int i = 0; i < 9; ++i) {
     EXPECT_EQ(console.cell(16, 37 + i), (Cell{static_cast<unsigned char>(bannerText[i]), 8, 0}));
   }
   EXPECT_EQ(console.row(), 17);
   EXPECT_EQ(console.column(), 1);
+}
+
+// Banners drawn late, newest first, must leave what drawing each in turn leaves.
+TEST(ProgressBanner, ScreenIsAsIfEveryBannerWereDrawnInTurn) {
+  for (std::uint64_t lines : std::vector<std::uint64_t>{0, 1, 2, 8, 42, 5000, ProgressBanner::owedBeforeDrawing + 7}) {
+    TextConsole inTurn;
+    inTurn.clear();
+    RandomSequence reference;
+    for (std::uint64_t n = 0; n < lines; ++n) {
+      BannerPlace place = nextBannerPlace(reference);
+      inTurn.setColour(place.colour, 0);
+      inTurn.moveTo(place.row, place.column);
+      inTurn.writeLine(bannerText);
+    }
+    TextConsole late;
+    late.clear();
+    RandomSequence sequence;
+    {
+      ProgressBanner banner(late, sequence);
+      for (std::uint64_t n = 0; n < lines; ++n) banner.showBanner();
+    }
+    EXPECT_EQ(late.cells(), inTurn.cells()) << lines;
+    EXPECT_EQ(late.row(), inTurn.row()) << lines;
+    EXPECT_EQ(late.column(), inTurn.column()) << lines;
+    EXPECT_EQ(sequence.state(), reference.state()) << lines;
+    late.write("x");
+    inTurn.write("x");
+    EXPECT_EQ(late.cells(), inTurn.cells()) << "the colour in force, " << lines;
+  }
 }
 
 }  // namespace
