@@ -130,3 +130,19 @@ TEST(Terminal, CtrlCDuringTheScanRestoresTheTerminal) {
 
 }  // namespace
 }  // namespace tallyboard::testing
+
+namespace tallyboard::testing {
+namespace {
+
+TEST(Terminal, TrapLeavesTheTerminalAsItWas) {
+  ScratchDirectory scratch;
+  Tmux terminal(script("1994-12-21 10:00:00"));
+  ASSERT_TRUE(terminal.waitForText("PENDING=")) << terminal.screen();
+  std::string after = terminal.screen();
+  EXPECT_NE(after.find("No Log file Found."), std::string::npos) << after;
+  EXPECT_NE(after.find("STATUS=1"), std::string::npos) << after;
+  EXPECT_NE(after.find("MODE-RESTORED"), std::string::npos) << after;
+}
+
+}  // namespace
+}  // namespace tallyboard::testing
