@@ -10,6 +10,7 @@
 
 #include "logscan/classify_line.h"
 #include "logscan/line_reader.h"
+#include "logscan/whole_lines.h"
 #include "platform/failure.h"
 
 namespace {
@@ -36,6 +37,7 @@ struct MemoryLog : tallyboard::PosixFileSystem {
 
 struct Reading {
   std::vector<std::string> lines;
+  std::vector<std::size_t> ends;  // where each line's line end ends
   bool tooLong = false;
 };
 
@@ -66,6 +68,7 @@ Reading naiveLines(const std::uint8_t* data, std::size_t size) {
       return reading;
     }
     reading.lines.push_back(line);
+    reading.ends.push_back(i);
   }
   return reading;
 }
@@ -103,6 +106,27 @@ void naiveClassify(const std::string& line, UsageTallies& t) {
 
 }  // namespace
 
+// Whole lines taken by the block classifier must be exactly the first lines
+// of the naive reading, counted the same.
+void checkWholeLines(tallyboard::WholeLines (*classify)(std::string_view, UsageTallies&),
+                     std::string_view content, const Reading& expected) {
+  UsageTallies tallies;
+  tallyboard::WholeLines whole = classify(content, tallies);
+  if (whole.lines > expected.lines.size()) mismatch("whole lines: too many lines");
+  if (whole.lines == 0) {
+    if (whole.bytes != 0 || !(tallies == UsageTallies{})) mismatch("whole lines: nothing taken, something counted");
+    return;
+  }
+  if (whole.bytes != expected.ends[whole.lines - 1]) {
+    std::fprintf(stderr, "%zu lines taken as %zu bytes; the naive reading ends them at %zu\n",
+                 static_cast<std::size_t>(whole.lines), whole.bytes, expected.ends[whole.lines - 1]);
+    mismatch("whole lines: bytes taken");
+  }
+  UsageTallies naive;
+  for (std::size_t n = 0; n < whole.lines; ++n) naiveClassify(expected.lines[n], naive);
+  if (!(tallies == naive)) mismatch("whole lines: tallies");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   MemoryLog files;
@@ -128,6 +152,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tooLong = true;
   }
   if (tooLong != expected.tooLong) mismatch("the line limit");
+  std::string_view content(reinterpret_cast<const char*>(data + 1), size - 1);
+  checkWholeLines(tallyboard::classifyWholeLinesPortably, content, expected);
+#if defined(TALLYBOARD_HAVE_AVX2_SCAN)
+  if (tallyboard::haveAvx2()) checkWholeLines(tallyboard::classifyWholeLinesWithAvx2, content, expected);
+#endif
   if (count != expected.lines.size()) mismatch("the number of lines");
   if (!(tallies == expectedTallies)) mismatch("the tallies");
   return 0;

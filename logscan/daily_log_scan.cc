@@ -6,6 +6,7 @@
 
 #include "logscan/classify_line.h"
 #include "logscan/line_reader.h"
+#include "logscan/whole_lines.h"
 #include "platform/failure.h"
 #include "platform/name_lookup.h"
 
@@ -36,6 +37,14 @@ std::string dailyLogName(const std::string& dateText) {
 UsageTallies scanLog(LogLineReader& log, ProgressBanner& banner) {
   UsageTallies tallies;
   while (!log.atEnd()) {
+    // Plain lines go by the block; the reader takes each line that needs
+    // its rules, or crosses the end of what it has read ahead.
+    WholeLines whole = classifyWholeLines(log.unreadBytes(), tallies);
+    if (whole.lines > 0) {
+      log.skip(whole.bytes);
+      banner.showBanners(whole.lines);
+      continue;
+    }
     banner.showBanner();
     classifyLine(log.readLine(), tallies);
   }

@@ -23,6 +23,10 @@ class LogLineReader {
   bool atEnd();
   // Valid until the next call. Call only after atEnd() returned false.
   std::string_view readLine();
+  // What is read ahead and not yet taken, from the start of a line; valid
+  // until the next call. skip() takes whole lines of it, line ends included.
+  std::string_view unreadBytes() const { return {buffer_.data() + position_, filled_ - position_}; }
+  void skip(std::size_t bytes) { position_ += bytes; }
   void close();
 
  private:

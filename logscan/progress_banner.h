@@ -37,8 +37,10 @@ class ProgressBanner {
   ProgressBanner& operator=(const ProgressBanner&) = delete;
   ~ProgressBanner();  // a scan cut short still leaves its banners shown
 
-  void showBanner() {
-    if (++owed_ == owedBeforeDrawing) bringScreenUpToDate();
+  void showBanner() { showBanners(1); }
+  void showBanners(std::uint64_t count) {
+    owed_ += count;
+    if (owed_ >= owedBeforeDrawing) bringScreenUpToDate();
   }
   void bringScreenUpToDate();
 

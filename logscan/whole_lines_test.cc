@@ -1,0 +1,110 @@
+#include "logscan/whole_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "logscan/classify_line.h"
+
+namespace tallyboard {
+namespace {
+
+using Classifier = WholeLines (*)(std::string_view, UsageTallies&);
+
+struct Expected {
+  std::size_t bytes = 0;
+  UsageTallies tallies;
+};
+
+// The first `lines` lines of a log made only of CR LF lines, classified one by one.
+Expected lineByLine(const std::string& log, std::uint64_t lines) {
+  Expected expected;
+  for (std::uint64_t n = 0; n < lines; ++n) {
+    std::size_t end = log.find('\r', expected.bytes);
+    classifyLine(std::string_view(log).substr(expected.bytes, end - expected.bytes), expected.tallies);
+    expected.bytes = end + 1 + (end + 1 < log.size() && log[end + 1] == '\n');
+  }
+  return expected;
+}
+
+// Blocks of 64 are looked at whole; a CR whose next byte lies outside them waits.
+std::uint64_t linesEndingInWholeBlocks(const std::string& log) {
+  std::size_t blocksEnd = log.size() / 64 * 64;
+  std::uint64_t lines = 0;
+  for (std::size_t at = 0; at < blocksEnd; ++at) lines += log[at] == '\r' && at + 1 < log.size();
+  return lines;
+}
+
+std::vector<std::pair<const char*, Classifier>> classifiers() {
+  std::vector<std::pair<const char*, Classifier>> all = {{"portable", classifyWholeLinesPortably}};
+#if defined(TALLYBOARD_HAVE_AVX2_SCAN)
+  if (haveAvx2()) all.emplace_back("avx2", classifyWholeLinesWithAvx2);
+#endif
+  return all;
+}
+
+// It may leave lines to the reader, but what it takes it must count right.
+void expectSameAsLineByLine(const std::string& log, std::uint64_t atLeastLines) {
+  for (auto [name, classify] : classifiers()) {
+    UsageTallies tallies;
+    WholeLines whole = classify(log, tallies);
+    EXPECT_GE(whole.lines, atLeastLines) << name;
+    Expected expected = lineByLine(log, whole.lines);
+    EXPECT_EQ(whole.bytes, expected.bytes) << name;
+    EXPECT_EQ(tallies, expected.tallies) << name;
+  }
+}
+
+TEST(ClassifyWholeLines, CountsAsEachLineWouldAcrossBlocks) {
+  const char* pieces[] = {"++", " Hung up", "X-", "P+", "E+", "D-", "U+", "N+", "QWK", "REP", "Q", "WK", "RE",
+                          "P", "+", "-", " ", "Hung", "x", "D- QWK", "U+ REP"};
+  std::mt19937 random(1994);
+  for (int round = 0; round < 300; ++round) {
+    std::string log;
+    std::uint64_t lines = 0;
+    while (log.size() < 4096) {
+      for (int n = random() % 6; n > 0; --n) log += pieces[random() % std::size(pieces)];
+      log += random() % 4 == 0 ? "\r" : "\r\n";
+      ++lines;
+    }
+    log += "++ unfinished";  // the last line goes on past the bytes given
+    expectSameAsLineByLine(log, linesEndingInWholeBlocks(log));
+    if (HasFailure()) {
+      ADD_FAILURE() << "round " << round;
+      return;
+    }
+  }
+}
+
+TEST(ClassifyWholeLines, StopsBeforeTheFirstLineThatNeedsTheReader) {
+  using namespace std::string_literals;
+  const std::string rest(200, 'x');  // so that the line's end lies in a later block
+  struct Case {
+    std::string log;
+    std::uint64_t lines;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"++ a\r\nN+ b\x1a" + rest + "\r\n" + rest, 1},
+           {"++ a\r\nN+\0b"s + rest + "\r\n" + rest, 1},
+           {"++ a\r\nN+\nb" + rest + "\r\n" + rest, 1},
+           {"++ a\r\nN+ b\r\n" + rest + "\n\r\r\n" + rest, 2},
+           {std::string(32767, '+') + "\r\n" + rest, 0},
+           {std::string(32766, '+') + "\r\n" + rest, 1},
+       }) {
+    for (auto [name, classify] : classifiers()) {
+      UsageTallies tallies;
+      EXPECT_EQ(classify(c.log, tallies).lines, c.lines) << name << " " << c.log.substr(0, 12);
+    }
+  }
+}
+
+TEST(ClassifyWholeLines, ManyMarkersOnEveryLine) {
+  std::string log;
+  for (int i = 0; i < 50; ++i) log += "++ Hung up X- P+ E+ D- U+ N+ QWK REP\r\n";
+  expectSameAsLineByLine(log, linesEndingInWholeBlocks(log));
+}
+
+}  // namespace
+}  // namespace tallyboard
