@@ -1,6 +1,5 @@
-// Arbitrary bytes as a log, through the real line reader and classifier,
-// checked against a deliberately naive reading of the same rules written
-// here from scratch: a plain byte loop that shares no code with the reader.
+// Arbitrary bytes as a log, through the real line reader, classifiers and
+// scan, checked against the naive reading beside this file.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -8,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/naive_reading.h"
 #include "logscan/classify_line.h"
+#include "logscan/daily_log_scan.h"
 #include "logscan/line_reader.h"
 #include "logscan/whole_lines.h"
 #include "platform/failure.h"
@@ -16,8 +17,6 @@
 namespace {
 
 using tallyboard::UsageTallies;
-
-constexpr std::size_t longestLine = 32766;
 
 // The log from memory, in short reads that put line ends and CR LF pairs
 // across the reader's refills.
@@ -35,69 +34,7 @@ struct MemoryLog : tallyboard::PosixFileSystem {
   int close(int) override { return 0; }
 };
 
-struct Reading {
-  std::vector<std::string> lines;
-  std::vector<std::size_t> ends;  // where each line's line end ends
-  bool tooLong = false;
-};
-
-Reading naiveLines(const std::uint8_t* data, std::size_t size) {
-  Reading reading;
-  std::size_t end = 0;
-  while (end < size && data[end] != 0x1A) ++end;
-  std::size_t i = 0;
-  while (i < end) {
-    std::string line;
-    bool lastWasLineFeed = false;
-    while (i < end) {
-      std::uint8_t byte = data[i];
-      i = i + 1;
-      if (byte == '\r' && !lastWasLineFeed) {
-        if (i < end && data[i] == '\n') i = i + 1;
-        break;
-      }
-      if (byte == 0) {
-        lastWasLineFeed = false;
-      } else {
-        line.push_back(static_cast<char>(byte));
-        lastWasLineFeed = byte == '\n';
-      }
-    }
-    if (line.size() > longestLine) {
-      reading.tooLong = true;
-      return reading;
-    }
-    reading.lines.push_back(line);
-    reading.ends.push_back(i);
-  }
-  return reading;
-}
-
-bool naiveHolds(const std::string& line, const char* marker) {
-  std::size_t length = 0;
-  while (marker[length] != 0) length = length + 1;
-  for (std::size_t start = 0; start + length <= line.size(); start = start + 1) {
-    std::size_t matched = 0;
-    while (matched < length && line[start + matched] == marker[matched]) matched = matched + 1;
-    if (matched == length) return true;
-  }
-  return false;
-}
-
-void naiveCount(std::int16_t& counter) {
-  if (counter != 32767) counter = static_cast<std::int16_t>(counter + 1);
-}
-
-void naiveClassify(const std::string& line, UsageTallies& t) {
-  if (naiveHolds(line, "++")) naiveCount(t.callers);
-  if (naiveHolds(line, " Hung up")) naiveCount(t.carrierDrops);
-  if (naiveHolds(line, "X-")) naiveCount(t.doors);
-  if (naiveHolds(line, "P+")) naiveCount(t.messages);
-  if (naiveHolds(line, "E+")) naiveCount(t.messages);
-  if (naiveHolds(line, "D-") && !naiveHolds(line, "QWK")) naiveCount(t.downloads);
-  if (naiveHolds(line, "U+") && !naiveHolds(line, "REP")) naiveCount(t.uploads);
-  if (naiveHolds(line, "N+")) naiveCount(t.newUsers);
-}
+using naive::Reading;
 
 [[noreturn]] void mismatch(const char* what) {
   std::fprintf(stderr, "mismatch with the naive reading: %s\n", what);
@@ -122,9 +59,38 @@ void checkWholeLines(tallyboard::WholeLines (*classify)(std::string_view, UsageT
                  static_cast<std::size_t>(whole.lines), whole.bytes, expected.ends[whole.lines - 1]);
     mismatch("whole lines: bytes taken");
   }
-  UsageTallies naive;
-  for (std::size_t n = 0; n < whole.lines; ++n) naiveClassify(expected.lines[n], naive);
-  if (!(tallies == naive)) mismatch("whole lines: tallies");
+  UsageTallies counted;
+  for (std::size_t n = 0; n < whole.lines; ++n) naive::classify(expected.lines[n], counted);
+  if (!(tallies == counted)) mismatch("whole lines: tallies");
+}
+
+// The whole scan as the program runs it, block classifier and reader taking
+// turns: the same tallies and one banner per line of the naive reading.
+void checkScan(const std::uint8_t* data, std::size_t size, const Reading& expected,
+               const UsageTallies& expectedTallies) {
+  MemoryLog files;
+  files.chunk = 1 + data[0] % 64 * (data[0] & 0x80 ? 1024 : 1);
+  files.data = data + 1;
+  files.size = size - 1;
+  tallyboard::LogLineReader reader(files, 0, "FUZZ.LOG");
+  tallyboard::TextConsole console;
+  tallyboard::RandomSequence sequence;
+  UsageTallies tallies;
+  bool tooLong = false;
+  {
+    tallyboard::ProgressBanner banner(console, sequence);
+    try {
+      tallies = tallyboard::scanLog(reader, banner);
+    } catch (const tallyboard::Failure&) {
+      tooLong = true;
+    }
+  }
+  if (tooLong != expected.tooLong) mismatch("scan: the line limit");
+  if (tooLong) return;
+  if (!(tallies == expectedTallies)) mismatch("scan: the tallies");
+  tallyboard::RandomSequence naiveSequence;
+  naiveSequence.skip(3 * expected.lines.size());
+  if (sequence.state() != naiveSequence.state()) mismatch("scan: the number of banners");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -133,9 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.chunk = 1 + data[0] % 64 * (data[0] & 0x80 ? 1024 : 1);
   files.data = data + 1;
   files.size = size - 1;
-  Reading expected = naiveLines(data + 1, size - 1);
+  Reading expected = naive::readLines(data + 1, size - 1);
   UsageTallies expectedTallies;
-  for (const auto& line : expected.lines) naiveClassify(line, expectedTallies);
+  for (const auto& line : expected.lines) naive::classify(line, expectedTallies);
 
   tallyboard::LogLineReader reader(files, 0, "FUZZ.LOG");
   UsageTallies tallies;
@@ -153,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (tooLong != expected.tooLong) mismatch("the line limit");
   std::string_view content(reinterpret_cast<const char*>(data + 1), size - 1);
+  checkScan(data, size, expected, expectedTallies);
   checkWholeLines(tallyboard::classifyWholeLinesPortably, content, expected);
 #if defined(TALLYBOARD_HAVE_AVX2_SCAN)
   if (tallyboard::haveAvx2()) checkWholeLines(tallyboard::classifyWholeLinesWithAvx2, content, expected);

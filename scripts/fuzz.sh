@@ -12,7 +12,7 @@ corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 cp fuzz/seeds/* "$corpus/"
 status=0
-build-fuzz/fuzz/line_rules_fuzz -max_total_time="$seconds" -max_len=70000 -print_final_stats=1 \
+build-fuzz/fuzz/line_rules_fuzz -max_total_time="$seconds" -max_len=40000 -print_final_stats=1 \
   "$corpus" >"$corpus.log" 2>&1 || status=$?
 grep -E 'stat::number_of_executed_units|ERROR|mismatch|SUMMARY|Done' "$corpus.log" || true
 [ "$status" -eq 0 ] || tail -n 40 "$corpus.log"
