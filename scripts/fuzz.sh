@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the line-rules fuzz target with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs it for a bounded time (seconds, 60 by
-# default) from the seed corpus. Fails on any crash or mismatch.
+# default) from the seed corpus. Fails on any crash or mismatch; the input
+# that caused it is left in build-fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -12,7 +13,7 @@ corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 cp fuzz/seeds/* "$corpus/"
 status=0
-build-fuzz/fuzz/line_rules_fuzz -max_total_time="$seconds" -max_len=40000 -print_final_stats=1 \
+build-fuzz/fuzz/line_rules_fuzz -max_total_time="$seconds" -max_len=40000 -print_final_stats=1 -artifact_prefix=build-fuzz/ \
   "$corpus" >"$corpus.log" 2>&1 || status=$?
 grep -E 'stat::number_of_executed_units|ERROR|mismatch|SUMMARY|Done' "$corpus.log" || true
 [ "$status" -eq 0 ] || tail -n 40 "$corpus.log"
