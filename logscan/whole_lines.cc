@@ -9,44 +9,24 @@
 namespace tallyboard {
 namespace {
 
-// One block of 64 bytes, compared 16 at a time where SSE2 is there.
-class PortableBlock {
- public:
-  explicit PortableBlock(const char* bytes) {
 #if defined(__SSE2__)
-    for (int i = 0; i < 4; ++i) parts_[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
-#else
-    bytes_ = bytes;
-#endif
-  }
-
-  // Bit i set where byte i is c.
-  Bits where(char c) const {
-#if defined(__SSE2__)
-    __m128i wanted = _mm_set1_epi8(c);
-    auto part = [&](int i) {
-      return static_cast<Bits>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(parts_[i], wanted))));
-    };
-    return part(0) | part(1) << 16 | part(2) << 32 | part(3) << 48;
-#else
-    Bits mask = 0;
-    for (std::size_t i = 0; i < blockBytes; ++i) mask |= static_cast<Bits>(bytes_[i] == c) << i;
-    return mask;
-#endif
-  }
-
- private:
-#if defined(__SSE2__)
-  __m128i parts_[4];
-#else
-  const char* bytes_;
-#endif
+struct Sse2 {
+  static constexpr std::size_t lanes = 16;
+  static __m128i load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+  static __m128i equal(__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); }
+  static __m128i both(__m128i x, __m128i y) { return _mm_and_si128(x, y); }
+  static __m128i either(__m128i x, __m128i y) { return _mm_or_si128(x, y); }
+  static unsigned mask(__m128i found) { return static_cast<unsigned>(_mm_movemask_epi8(found)); }
 };
+using PortableVector = Sse2;
+#else
+using PortableVector = ByteAtATime;
+#endif
 
 }  // namespace
 
 WholeLines classifyWholeLinesPortably(std::string_view bytes, UsageTallies& tallies) {
-  return scanWholeLines<PortableBlock>(bytes, tallies);
+  return scanWholeLines<PortableVector>(bytes, tallies);
 }
 
 WholeLines classifyWholeLines(std::string_view bytes, UsageTallies& tallies) {

@@ -6,22 +6,13 @@
 namespace tallyboard {
 namespace {
 
-class Avx2Block {
- public:
-  explicit Avx2Block(const char* bytes)
-      : low_(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes))),
-        high_(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32))) {}
-
-  Bits where(char c) const {
-    __m256i wanted = _mm256_set1_epi8(c);
-    auto low = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low_, wanted)));
-    auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high_, wanted)));
-    return static_cast<Bits>(low) | static_cast<Bits>(high) << 32;
-  }
-
- private:
-  __m256i low_;
-  __m256i high_;
+struct Avx2 {
+  static constexpr std::size_t lanes = 32;
+  static __m256i load(const char* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
+  static __m256i equal(__m256i bytes, char c) { return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(c)); }
+  static __m256i both(__m256i x, __m256i y) { return _mm256_and_si256(x, y); }
+  static __m256i either(__m256i x, __m256i y) { return _mm256_or_si256(x, y); }
+  static unsigned mask(__m256i found) { return static_cast<unsigned>(_mm256_movemask_epi8(found)); }
 };
 
 }  // namespace
@@ -29,7 +20,7 @@ class Avx2Block {
 bool haveAvx2() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"); }
 
 WholeLines classifyWholeLinesWithAvx2(std::string_view bytes, UsageTallies& tallies) {
-  return scanWholeLines<Avx2Block>(bytes, tallies);
+  return scanWholeLines<Avx2>(bytes, tallies);
 }
 
 }  // namespace tallyboard
