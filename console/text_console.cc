@@ -1,25 +1,11 @@
 #include "console/text_console.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace tallyboard {
 namespace {
 
 constexpr int scrollingRows = 24;
-
-// A banner per log line makes this the busiest loop of a run: one store a cell.
-void fillCellsWith(Cell* cells, std::string_view text, Cell colour) {
-  if constexpr (std::endian::native == std::endian::little) {
-    auto packed = std::bit_cast<std::uint32_t>(colour) & ~0xFFu;
-    for (char c : text) *cells++ = std::bit_cast<Cell>(packed | static_cast<unsigned char>(c));
-  } else {
-    for (char c : text) {
-      colour.character = static_cast<unsigned char>(c);
-      *cells++ = colour;
-    }
-  }
-}
 
 }  // namespace
 
@@ -54,14 +40,13 @@ void TextConsole::writeLine(std::string_view text) {
   changed();
 }
 
-void TextConsole::fillCells(Cell* cells, std::string_view text) const { fillCellsWith(cells, text, blank()); }
-
 void TextConsole::putText(std::string_view text) {
   int length = static_cast<int>(text.size());
   int room = screenColumns + 1 - column_;
   if (length <= room) {
     // Within the row, as nearly all text is: no wrap to watch for.
-    fillCells(&cells_[index(row_, column_)], text);
+    Cell* cell = &cells_[index(row_, column_)];
+    for (char c : text) *cell++ = Cell{static_cast<unsigned char>(c), foreground_, background_};
     column_ += length;
     return;
   }
@@ -71,7 +56,7 @@ void TextConsole::putText(std::string_view text) {
 
 void TextConsole::put(unsigned char character) {
   if (column_ > screenColumns) endLine();
-  cells_[index(row_, column_)] = Cell{character, foreground_, background_, 0};
+  cells_[index(row_, column_)] = Cell{character, foreground_, background_};
   ++column_;
 }
 

@@ -12,11 +12,10 @@ inline constexpr int screenColumns = 80;
 
 // Colours are the PC text palette's numbers: 0 black, 1 blue, 2 green,
 // 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey, 8 to 15 their bright kin.
-struct alignas(4) Cell {
+struct Cell {
   unsigned char character = ' ';
   std::uint8_t foreground = 7;
   std::uint8_t background = 0;
-  std::uint8_t unused = 0;  // four bytes, so that a cell is written in one store
   bool operator==(const Cell&) const = default;
 };
 
@@ -52,11 +51,10 @@ class TextConsole {
 
  private:
   void putText(std::string_view text);
-  void fillCells(Cell* cells, std::string_view text) const;
   void put(unsigned char character);
   void endLine();
   void changed();
-  Cell blank() const { return Cell{' ', foreground_, background_, 0}; }
+  Cell blank() const { return Cell{' ', foreground_, background_}; }
 
   std::array<Cell, screenRows * screenColumns> cells_;
   int row_ = 1;

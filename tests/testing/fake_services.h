@@ -75,7 +75,6 @@ class StringSink : public ByteSink {
 class FaultyFileSystem : public FileSystem {
  public:
   explicit FaultyFileSystem(FileSystem& real, int failAt = 0) : real_(real), failAt_(failAt) {}
-  int calls() const { return calls_; }
   // Runs before every call, with the call's number.
   std::function<void(int)> beforeCall;
   const std::vector<std::string>& callNames() const { return callNames_; }
