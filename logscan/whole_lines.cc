@@ -16,6 +16,7 @@ struct Sse2 {
   static __m128i equal(__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); }
   static __m128i both(__m128i x, __m128i y) { return _mm_and_si128(x, y); }
   static __m128i either(__m128i x, __m128i y) { return _mm_or_si128(x, y); }
+  static __m128i butNot(__m128i x, __m128i y) { return _mm_andnot_si128(y, x); }
   static unsigned mask(__m128i found) { return static_cast<unsigned>(_mm_movemask_epi8(found)); }
 };
 using PortableVector = Sse2;

@@ -12,6 +12,7 @@ struct Avx2 {
   static __m256i equal(__m256i bytes, char c) { return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(c)); }
   static __m256i both(__m256i x, __m256i y) { return _mm256_and_si256(x, y); }
   static __m256i either(__m256i x, __m256i y) { return _mm256_or_si256(x, y); }
+  static __m256i butNot(__m256i x, __m256i y) { return _mm256_andnot_si256(y, x); }
   static unsigned mask(__m256i found) { return static_cast<unsigned>(_mm256_movemask_epi8(found)); }
 };
 
