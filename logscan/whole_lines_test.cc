@@ -92,6 +92,9 @@ TEST(ClassifyWholeLines, StopsBeforeTheFirstLineThatNeedsTheReader) {
            {"++ a\r\nN+ b\r\n" + rest + "\n\r\r\n" + rest, 2},
            {std::string(32767, '+') + "\r\n" + rest, 0},
            {std::string(32766, '+') + "\r\n" + rest, 1},
+           {"++ a\r\n" + std::string(32767, '+') + "\r\n" + rest, 1},
+           {"++ a\r\n" + std::string(32766, '+') + "\r\n" + rest, 2},
+           {rest + "\r\n" + std::string(32767, '-') + "\r\n" + rest, 1},
        }) {
     for (auto [name, classify] : classifiers()) {
       UsageTallies tallies;
