@@ -20,6 +20,13 @@ struct Sse2 {
   static __m128i either(__m128i x, __m128i y) { return _mm_or_si128(x, y); }
   static __m128i butNot(__m128i x, __m128i y) { return _mm_andnot_si128(y, x); }
   static unsigned mask(__m128i found) { return static_cast<unsigned>(_mm_movemask_epi8(found)); }
+  using Counter = __m128i;
+  static void count(__m128i& counter, __m128i found) { counter = _mm_sub_epi8(counter, found); }
+  static std::uint64_t total(__m128i counter) {
+    __m128i sums = _mm_sad_epu8(counter, _mm_setzero_si128());
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
+           static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  }
 };
 using PortableVector = Sse2;
 #else

@@ -16,6 +16,14 @@ struct Avx2 {
   static __m256i either(__m256i x, __m256i y) { return _mm256_or_si256(x, y); }
   static __m256i butNot(__m256i x, __m256i y) { return _mm256_andnot_si256(y, x); }
   static unsigned mask(__m256i found) { return static_cast<unsigned>(_mm256_movemask_epi8(found)); }
+  using Counter = __m256i;
+  static void count(__m256i& counter, __m256i found) { counter = _mm256_sub_epi8(counter, found); }
+  static std::uint64_t total(__m256i counter) {
+    __m256i sums = _mm256_sad_epu8(counter, _mm256_setzero_si256());
+    __m128i pairs = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(pairs)) +
+           static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(pairs, pairs)));
+  }
 };
 
 }  // namespace

@@ -78,6 +78,32 @@ TEST(ClassifyWholeLines, CountsAsEachLineWouldAcrossBlocks) {
   }
 }
 
+// Mostly lines with one marker at most, as in a board's log, and now and
+// then a line with two of a kind, which the classifier must count once.
+TEST(ClassifyWholeLines, CountsLinesWithTwoHitsOfAKindOnceAmongPlainOnes) {
+  const char* single[] = {"++ (0012) user42 Logon 3 - Node 1", "X- ran external program", "P+ posted", "E+ sent",
+                          "N+ New user", "D- downloaded QWK packet", "U+ uploaded REP packet", "   Hung up after 5",
+                          "D- FILE0007.ZIP", "", "x"};
+  const char* twice[] = {"++ ++", "+++", "X- X-", "P+ P+", "E+ and E+", "N+N+", "++ N+ ++"};
+  std::mt19937 random(2026);
+  for (unsigned twiceIn : {0u, 40u, 400u}) {
+    for (int round = 0; round < 40; ++round) {
+      std::string log;
+      while (log.size() < 24 * 1024) {
+        log += twiceIn != 0 && random() % twiceIn == 0 ? twice[random() % std::size(twice)]
+                                                        : single[random() % std::size(single)];
+        log += std::string(random() % 40, 'x') + "\r\n";
+      }
+      log += "E+ unfinished";  // the last line goes on past the bytes given
+      expectSameAsLineByLine(log, linesEndingInWholeBlocks(log));
+      if (HasFailure()) {
+        ADD_FAILURE() << "one line in " << twiceIn << ", round " << round;
+        return;
+      }
+    }
+  }
+}
+
 TEST(ClassifyWholeLines, StopsBeforeTheFirstLineThatNeedsTheReader) {
   using namespace std::string_literals;
   const std::string rest(200, 'x');  // so that the line's end lies in a later block
