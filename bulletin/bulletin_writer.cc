@@ -10,9 +10,9 @@ namespace {
 constexpr std::string_view lineEnd = "\r\n";
 constexpr std::string_view bulletinLeadLine = "\x01L";
 
-std::string chartText(const UsageTallies& tallies, Clock& clock, ChartVariant variant) {
+std::string chartText(const UsageTallies& tallies, const std::string& dateText, ChartVariant variant) {
   std::string text;
-  for (const auto& line : chartLines(tallies, clock.dateText(), variant)) {
+  for (const auto& line : chartLines(tallies, dateText, variant)) {
     text += line;
     text += lineEnd;
   }
@@ -27,7 +27,7 @@ void showStatus(TextConsole& console, int column, std::string_view status) {
 
 }  // namespace
 
-void writeBulletins(FileSystem& files, Clock& clock, TextConsole& console,
+void writeBulletins(FileSystem& files, const std::string& dateText, TextConsole& console,
                     const std::string& bulletinBase, const UsageTallies& tallies) {
   BulletinTargets targets = locateBulletins(files, bulletinBase);
   ReplacementFile colour(files, targets.colour.path, targets.colour.shownName);
@@ -36,10 +36,10 @@ void writeBulletins(FileSystem& files, Clock& clock, TextConsole& console,
   colour.write(leadLine);
   plain.write(leadLine);
   showStatus(console, 1, "WRITING ANSI BULLETIN         ");
-  colour.write(chartText(tallies, clock, ChartVariant::colour));
+  colour.write(chartText(tallies, dateText, ChartVariant::colour));
   showStatus(console, 30, "WRITING ASCII BULLETIN     ");
   console.writeLine("");
-  plain.write(chartText(tallies, clock, ChartVariant::plain));
+  plain.write(chartText(tallies, dateText, ChartVariant::plain));
   colour.finish();
   plain.finish();
   colour.commit();

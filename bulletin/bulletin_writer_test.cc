@@ -9,7 +9,6 @@
 namespace tallyboard {
 namespace {
 
-using testing::FakeClock;
 using testing::leftoverTemporaries;
 using testing::readFile;
 using testing::rowText;
@@ -17,13 +16,13 @@ using testing::ScratchDirectory;
 using testing::writeFile;
 
 struct Writer {
-  FakeClock clock{{"12-21-1994"}};
+  std::string dateText = "12-21-1994";
   PosixFileSystem files;
   TextConsole console;
 
   Writer() { console.clear(); }
   void write(const std::string& base, const UsageTallies& tallies = {}) {
-    writeBulletins(files, clock, console, base, tallies);
+    writeBulletins(files, dateText, console, base, tallies);
   }
   std::string failure(const std::string& base) {
     try {
@@ -75,15 +74,6 @@ TEST(WriteBulletins, EarlierBulletinsHoldOnlyThisRunsBytes) {
   writer.write("TODAY");
   EXPECT_EQ(readFile("TODAY.ANS"), readFile("FRESH.ANS"));
   EXPECT_EQ(readFile("TODAY.ASC"), readFile("FRESH.ASC"));
-}
-
-TEST(WriteBulletins, EachVariantCarriesTheDateReadForIt) {
-  ScratchDirectory scratch;
-  Writer writer;
-  writer.clock = FakeClock({"12-31-1999", "01-01-2000"});
-  writer.write("TODAY");
-  EXPECT_NE(readFile("TODAY.ANS").find("for 12-31-1999"), std::string::npos);
-  EXPECT_NE(readFile("TODAY.ASC").find("for 01-01-2000"), std::string::npos);
 }
 
 TEST(WriteBulletins, LowerCaseDirectoryAndBulletinAreFound) {

@@ -6,18 +6,16 @@
 
 #include "console/frame_painter.h"
 #include "console/keyboard.h"
-#include "driver/information.h"
+#include "driver/command_line.h"
 #include "driver/program_driver.h"
 #include "platform/byte_sink.h"
 #include "platform/exit_cleanup.h"
 
-int main(int argc, char** argv) {
-  using namespace tallyboard;
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (auto information = informationRequested(arguments)) {
-    FdSink(STDOUT_FILENO).write(*information);
-    return exitDone;
-  }
+namespace {
+
+using namespace tallyboard;
+
+int runOnTheRealSystem(const RunRequest& request) {
   // A screen nobody reads must not end the run, nor a file-size limit: both
   // come back as errors from the write instead.
   ::signal(SIGPIPE, SIG_IGN);
@@ -31,6 +29,27 @@ int main(int argc, char** argv) {
   FramePainter painter(screen, ticker);
   TextConsole console(&painter);
   TerminalKeyboard keyboard(STDIN_FILENO);
-  Services services{files, clock, ticker, keyboard, console, painter};
-  return runProgram(arguments, services);
+  // On a terminal the painted message says it all; said twice it would
+  // scribble over the screen.
+  FdSink standardError(STDERR_FILENO);
+  NullSink nowhere;
+  ByteSink& errorOutput = sameOpenFile(STDOUT_FILENO, STDERR_FILENO) ? static_cast<ByteSink&>(nowhere)
+                                                                      : standardError;
+  Services services{files, clock, ticker, keyboard, console, painter, errorOutput};
+  return runProgram(request, services);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine command = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (command.action) {
+    case CommandLine::Action::help: FdSink(STDOUT_FILENO).write(usageText()); return exitDone;
+    case CommandLine::Action::version: FdSink(STDOUT_FILENO).write(versionText()); return exitDone;
+    case CommandLine::Action::usageError:
+      FdSink(STDERR_FILENO).write("tallyboard: " + command.problem + "\nTry 'tallyboard --help'.\n");
+      return exitUsage;
+    case CommandLine::Action::run: break;
+  }
+  return runOnTheRealSystem(command.request);
 }

@@ -25,16 +25,25 @@ void writeHeader(TextConsole& console) {
   console.writeLine(rule);
 }
 
-void run(const std::vector<std::string>& arguments, Services& services) {
+std::string dateTextOfRun(const RunRequest& request, Clock& clock) {
+  CalendarDate day = dayOfRun(request, clock);
+  if (!hasDateText(day)) {
+    throw Failure("The date " + formatDateText(day) + " is outside the years 1900 to 2099.");
+  }
+  return formatDateText(day);
+}
+
+void run(const RunRequest& request, Services& services) {
+  const std::string dateText = dateTextOfRun(request, services.clock);
   TextConsole& console = services.console;
   writeHeader(console);
   // Shown before the log is opened, which may take a while on a busy disk.
   services.painter.paint(console);
-  std::string bulletinBase = bulletinBaseFrom(arguments);
+  std::string bulletinBase = bulletinBaseFrom(request.baseWords);
   RandomSequence sequence;
   ProgressBanner banner(console, sequence);
-  UsageTallies tallies = scanDailyLog(services.files, services.clock, banner);
-  writeBulletins(services.files, services.clock, console, bulletinBase, tallies);
+  UsageTallies tallies = scanDailyLog(services.files, dateText, banner);
+  writeBulletins(services.files, dateText, console, bulletinBase, tallies);
   services.painter.paint(console);
   pauseForKey(services.keyboard, services.ticker);
   console.moveTo(23, 60);
@@ -42,22 +51,34 @@ void run(const std::vector<std::string>& arguments, Services& services) {
   console.writeLine("DONE!");
 }
 
-int trap(Services& services, const std::string& message) {
+int trap(Services& services, const std::string& message, const std::string& detail) {
   services.console.setColour(14, 1);
   services.console.writeLine(printableText(message));
+  std::string report = "tallyboard: " + message;
+  if (!detail.empty()) report += " (" + detail + ")";
+  services.errorOutput.write(printableText(report) + "\n");
   return exitFailed;
 }
 
 }  // namespace
 
-int runProgram(const std::vector<std::string>& arguments, Services& services) {
+CalendarDate dayOfRun(const RunRequest& request, Clock& clock) {
+  switch (request.day) {
+    case DayChoice::given: return request.givenDay;
+    case DayChoice::yesterday: return dayBefore(clock.today());
+    case DayChoice::today: break;
+  }
+  return clock.today();
+}
+
+int runProgram(const RunRequest& request, Services& services) {
   int status = exitDone;
   try {
-    run(arguments, services);
+    run(request, services);
   } catch (const Failure& failure) {
-    status = trap(services, failure.what());
+    status = trap(services, failure.what(), failure.detail());
   } catch (const std::bad_alloc&) {
-    status = trap(services, "Out of memory.");
+    status = trap(services, "Out of memory.", "");
   }
   services.painter.paint(services.console);
   return status;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
+#include "driver/command_line.h"
 #include "driver/services.h"
 
 namespace tallyboard {
@@ -13,9 +13,14 @@ static_assert(screenCreditText.size() == 75);
 
 inline constexpr int exitDone = 0;
 inline constexpr int exitFailed = 1;
+inline constexpr int exitUsage = 2;
+
+// The day the run counts and titles its bulletins with: the clock is read
+// once, so a run that crosses midnight still names one day.
+CalendarDate dayOfRun(const RunRequest& request, Clock& clock);
 
 // One whole run: header, scan, bulletins, pause, "DONE!". Returns the exit
 // status; every failure ends in the one trap here.
-int runProgram(const std::vector<std::string>& arguments, Services& services);
+int runProgram(const RunRequest& request, Services& services);
 
 }  // namespace tallyboard

@@ -59,6 +59,34 @@ TEST(RunProgram, NoLogShowsTheMessageBelowTheHeaderAndExitsOne) {
   EXPECT_FALSE(std::filesystem::exists("TODAY.ASC"));
 }
 
+TEST(RunProgram, ReadsTheClockOnceForTheWholeRun) {
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", sampleLog);
+  FakeWorld world;
+  world.run({"today"});
+  EXPECT_EQ(world.clock.readings(), 1);
+}
+
+TEST(RunProgram, ADayThatNoDateTextNamesEndsInTheTrap) {
+  ScratchDirectory scratch;
+  writeFile("010100.LOG", sampleLog);
+  FakeWorld world({2100, 1, 1});
+  EXPECT_EQ(world.run({"today"}), exitFailed);
+  EXPECT_EQ(world.errorOutput.text, "tallyboard: The date 01-01-2100 is outside the years 1900 to 2099.\n");
+  EXPECT_FALSE(std::filesystem::exists("TODAY.ANS"));
+}
+
+TEST(DayOfRun, TodayYesterdayOrTheGivenDay) {
+  testing::FakeClock clock({2000, 3, 1});
+  RunRequest request;
+  EXPECT_EQ(dayOfRun(request, clock), (CalendarDate{2000, 3, 1}));
+  request.day = DayChoice::yesterday;
+  EXPECT_EQ(dayOfRun(request, clock), (CalendarDate{2000, 2, 29}));
+  request.day = DayChoice::given;
+  request.givenDay = {1996, 7, 4};
+  EXPECT_EQ(dayOfRun(request, clock), (CalendarDate{1996, 7, 4}));
+}
+
 TEST(RunProgram, MessagesNeverCarryControlBytesToTheScreen) {
   ScratchDirectory scratch;
   writeFile("122194.LOG", "");

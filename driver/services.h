@@ -3,6 +3,7 @@
 #include "console/frame_painter.h"
 #include "console/keyboard.h"
 #include "console/text_console.h"
+#include "platform/byte_sink.h"
 #include "platform/date_text.h"
 #include "platform/file_system.h"
 #include "platform/ticker.h"
@@ -18,6 +19,7 @@ struct Services {
   Keyboard& keyboard;
   TextConsole& console;
   FramePainter& painter;
+  ByteSink& errorOutput;  // for the operator when the screen is not read
 };
 
 }  // namespace tallyboard

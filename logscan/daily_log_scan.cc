@@ -13,17 +13,25 @@
 namespace tallyboard {
 namespace {
 
+// The screen's message is fixed; whoever reads the error output of a
+// scheduled run needs to know which log was looked for, and where.
+Failure noLogFailure(FileSystem& files, const std::string& name) {
+  std::string directory;
+  if (files.currentDirectory(&directory) < 0) directory = "the current directory";
+  return Failure(noLogMessage, "no " + name + " in " + directory + ", in any letter case");
+}
+
 // BBS software on Linux often writes the name in small letters.
 LogLineReader openDailyLog(FileSystem& files, const std::string& name) {
   std::string found = name;
   int fd = files.open(found, O_RDONLY, 0);
   if (fd == -ENOENT) {
     auto otherCase = findEntryIgnoringCase(files, ".", name, "Cannot read log file " + name);
-    if (!otherCase) throw Failure(noLogMessage);
+    if (!otherCase) throw noLogFailure(files, name);
     found = *otherCase;
     fd = files.open(found, O_RDONLY, 0);
   }
-  if (fd == -ENOENT) throw Failure(noLogMessage);
+  if (fd == -ENOENT) throw noLogFailure(files, name);
   if (fd < 0) throw Failure(describeError("Cannot read log file " + found, -fd));
   return LogLineReader(files, fd, found);
 }
@@ -52,8 +60,8 @@ UsageTallies scanLog(LogLineReader& log, ProgressBanner& banner) {
   return tallies;
 }
 
-UsageTallies scanDailyLog(FileSystem& files, Clock& clock, ProgressBanner& banner) {
-  LogLineReader log = openDailyLog(files, dailyLogName(clock.dateText()));
+UsageTallies scanDailyLog(FileSystem& files, const std::string& dateText, ProgressBanner& banner) {
+  LogLineReader log = openDailyLog(files, dailyLogName(dateText));
   UsageTallies tallies = scanLog(log, banner);
   log.close();
   return tallies;

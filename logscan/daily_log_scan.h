@@ -3,7 +3,6 @@
 #include <string>
 
 #include "logscan/progress_banner.h"
-#include "platform/date_text.h"
 #include "platform/file_system.h"
 #include "platform/usage_tallies.h"
 
@@ -16,8 +15,9 @@ std::string dailyLogName(const std::string& dateText);
 
 class LogLineReader;
 
-// Counts today's events, showing one banner before each line is read.
-UsageTallies scanDailyLog(FileSystem& files, Clock& clock, ProgressBanner& banner);
+// Counts the events of the day `dateText` names, showing one banner before
+// each line is read.
+UsageTallies scanDailyLog(FileSystem& files, const std::string& dateText, ProgressBanner& banner);
 
 // The same for a log already open, to its end.
 UsageTallies scanLog(LogLineReader& log, ProgressBanner& banner);

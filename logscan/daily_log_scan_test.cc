@@ -8,7 +8,6 @@
 namespace tallyboard {
 namespace {
 
-using testing::FakeClock;
 using testing::ScratchDirectory;
 using testing::writeFile;
 
@@ -19,13 +18,13 @@ TEST(DailyLogName, MonthDayAndTwoDigitYear) {
 }
 
 struct Scan {
-  FakeClock clock{{"12-21-1994"}};
+  std::string dateText = "12-21-1994";
   PosixFileSystem files;
   TextConsole console;
   RandomSequence sequence;
   ProgressBanner banner{console, sequence};
 
-  UsageTallies run() { return scanDailyLog(files, clock, banner); }
+  UsageTallies run() { return scanDailyLog(files, dateText, banner); }
   // Banners shown so far, told by how far the generator has moved.
   int banners() const {
     RandomSequence replay;
@@ -77,6 +76,7 @@ TEST(ScanDailyLog, MissingLogIsNoLogFound) {
     FAIL() << "no failure";
   } catch (const Failure& failure) {
     EXPECT_STREQ(failure.what(), "No Log file Found.");
+    EXPECT_EQ(failure.detail(), "no 122194.LOG in " + scratch.path().string() + ", in any letter case");
   }
   EXPECT_EQ(scan.banners(), 0);
 }

@@ -1,6 +1,7 @@
 #include "platform/byte_sink.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,12 @@ void FdSink::write(std::string_view bytes) {
       broken_ = true;
     }
   }
+}
+
+bool sameOpenFile(int first, int second) {
+  struct stat a {}, b {};
+  if (::fstat(first, &a) < 0 || ::fstat(second, &b) < 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace tallyboard

@@ -23,4 +23,13 @@ class FdSink : public ByteSink {
   bool broken_ = false;
 };
 
+// Where nothing needs to go, such as an error output that is the screen.
+class NullSink : public ByteSink {
+ public:
+  void write(std::string_view) override {}
+};
+
+// True when both descriptors lead to the very same terminal or file.
+bool sameOpenFile(int first, int second);
+
 }  // namespace tallyboard

@@ -1,21 +1,42 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace tallyboard {
 
+struct CalendarDate {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+
+  bool operator==(const CalendarDate&) const = default;
+};
+
+// The years a DateText can name: "19" or "20" and the last two digits.
+inline constexpr int firstDateTextYear = 1900;
+inline constexpr int lastDateTextYear = 2099;
+
+bool isRealDay(const CalendarDate& date);
+bool hasDateText(const CalendarDate& date);
+
 // "MM-DD-YYYY".
-std::string formatDateText(int year, int month, int day);
+std::string formatDateText(const CalendarDate& date);
+// "YYYY-MM-DD" for a real day; anything else is refused.
+std::optional<CalendarDate> parseIsoDate(std::string_view text);
+CalendarDate dayBefore(const CalendarDate& date);
 
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual std::string dateText() = 0;
+  virtual CalendarDate today() = 0;
 };
 
+// Today in local time, as TZ sets it.
 class SystemClock : public Clock {
  public:
-  std::string dateText() override;
+  CalendarDate today() override;
 };
 
 }  // namespace tallyboard

@@ -27,6 +27,7 @@ class FileSystem {
   virtual int stat(const std::string& path, struct stat* info) = 0;
   virtual int readlink(const std::string& path, std::string* target) = 0;
   virtual int listDirectory(const std::string& path, std::vector<std::string>* names) = 0;
+  virtual int currentDirectory(std::string* path) = 0;
 };
 
 class PosixFileSystem : public FileSystem {
@@ -44,6 +45,7 @@ class PosixFileSystem : public FileSystem {
   int stat(const std::string& path, struct stat* info) override;
   int readlink(const std::string& path, std::string* target) override;
   int listDirectory(const std::string& path, std::vector<std::string>* names) override;
+  int currentDirectory(std::string* path) override;
 };
 
 // Closes the descriptor when it goes out of scope, unless closed already.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/file_system.h"
@@ -83,6 +84,13 @@ int PosixFileSystem::listDirectory(const std::string& path, std::vector<std::str
   errno = 0;
   while (const dirent* entry = ::readdir(directory.get())) names->emplace_back(entry->d_name);
   return errno != 0 ? -errno : 0;
+}
+
+int PosixFileSystem::currentDirectory(std::string* path) {
+  std::unique_ptr<char, void (*)(void*)> text(::getcwd(nullptr, 0), std::free);
+  if (!text) return -errno;
+  path->assign(text.get());
+  return 0;
 }
 
 FileHandle::~FileHandle() { close(); }

@@ -108,21 +108,6 @@ TEST(EndToEnd, WithoutALogShowsNoLogFoundAndExitsOne) {
   EXPECT_FALSE(std::filesystem::exists("TODAY.ANS"));
 }
 
-TEST(EndToEnd, HelpAndVersionPaintNothingAndTouchNoFile) {
-  ScratchDirectory scratch;
-  writeFile("122194.LOG", sampleLog);
-  for (const char* option : {"--help", "--version"}) {
-    BinaryResult result = BinaryRun({option}).run(scratch.path());
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.output.find('\x1b'), std::string::npos) << option;
-    EXPECT_NE(result.output.find("tallyboard"), std::string::npos) << option;
-  }
-  EXPECT_EQ(BinaryRun({"--version"}).run(scratch.path()).output.rfind("tallyboard 1.", 0), 0u);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1) << "only the log";
-  EXPECT_EQ(BinaryRun({"--help", "me"}).run(scratch.path()).exitStatus, 0);
-  EXPECT_TRUE(std::filesystem::exists("--HELP ME.ANS")) << "with more arguments it names the bulletins";
-}
-
 TEST(EndToEnd, ControlBytesInTheNameNeverReachTheTerminal) {
   ScratchDirectory scratch;
   writeFile("122194.LOG", "");

@@ -78,14 +78,17 @@ TEST_P(Signals, DuringTheBulletinWrite) {
     files.beforeCall = [&](int) {
       if (files.callNames().back() == "write" && ++writes == 3) ::raise(GetParam());
     };
-    FakeClock clock({"12-21-1994"});
+    FakeClock clock({1994, 12, 21});
     SteadyTicker ticker;
     FdSink screen(master);
     FramePainter painter(screen, ticker);
     TextConsole console(&painter);
     TerminalKeyboard keyboard(terminal);
-    Services services{files, clock, ticker, keyboard, console, painter};
-    ::_exit(runProgram({"today"}, services) + 100);  // not reached: the signal ends it first
+    NullSink errorOutput;
+    Services services{files, clock, ticker, keyboard, console, painter, errorOutput};
+    RunRequest request;
+    request.baseWords = {"today"};
+    ::_exit(runProgram(request, services) + 100);  // not reached: the signal ends it first
   }
   int status = 0;
   ::waitpid(pid, &status, 0);

@@ -12,6 +12,7 @@
 
 #include "tests/testing/binary_run.h"
 #include "tests/testing/fake_services.h"
+#include "tests/testing/held_log.h"
 
 namespace tallyboard::testing {
 namespace {
@@ -56,27 +57,6 @@ class Tmux {
   std::string socket_;
 };
 
-// A log that is a FIFO holds the scan until the test writes to it.
-class HeldLog {
- public:
-  HeldLog() { ::mkfifo("122194.LOG", 0644); }
-  // Returns once the program has opened the log.
-  bool waitForReader() {
-    for (int tries = 0; tries < 200 && fd_ < 0; ++tries) {
-      fd_ = ::open("122194.LOG", O_WRONLY | O_NONBLOCK);
-      if (fd_ < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return fd_ >= 0;
-  }
-  void release(const std::string& content) {
-    ssize_t written = ::write(fd_, content.data(), content.size());
-    EXPECT_EQ(written, static_cast<ssize_t>(content.size()));
-    ::close(fd_);
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // With the clock frozen the pause cannot end by itself: only a key ends it.
 std::string script(const std::string& frozenDate) {
@@ -134,12 +114,16 @@ TEST(Terminal, CtrlCDuringTheScanRestoresTheTerminal) {
 namespace tallyboard::testing {
 namespace {
 
-TEST(Terminal, TrapLeavesTheTerminalAsItWas) {
+// stderr is the same terminal here, so the message is painted and not said again.
+TEST(Terminal, TrapLeavesTheTerminalAsItWasWithItsMessageOnce) {
   ScratchDirectory scratch;
   Tmux terminal(script("1994-12-21 10:00:00"));
   ASSERT_TRUE(terminal.waitForText("PENDING=")) << terminal.screen();
   std::string after = terminal.screen();
-  EXPECT_NE(after.find("No Log file Found."), std::string::npos) << after;
+  std::size_t first = after.find("No Log file Found.");
+  EXPECT_NE(first, std::string::npos) << after;
+  EXPECT_EQ(after.find("No Log file Found.", first + 1), std::string::npos) << after;
+  EXPECT_EQ(after.find("tallyboard:"), std::string::npos) << after;
   EXPECT_NE(after.find("STATUS=1"), std::string::npos) << after;
   EXPECT_NE(after.find("MODE-RESTORED"), std::string::npos) << after;
 }

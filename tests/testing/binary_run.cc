@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace tallyboard::testing {
@@ -21,6 +22,10 @@ pid_t BinaryRun::start(const std::filesystem::path& directory) {
   int output[2];
   if (::pipe(output) < 0) throw std::runtime_error("pipe");
   std::string library = fakeTimeLibrary();
+  FILE* errors = std::tmpfile();
+  if (!errors) throw std::runtime_error("tmpfile");
+  errorsFd_ = ::dup(::fileno(errors));
+  std::fclose(errors);
   pid_ = ::fork();
   if (pid_ == 0) {
     ::close(output[0]);
@@ -30,6 +35,8 @@ pid_t BinaryRun::start(const std::filesystem::path& directory) {
       ::dup2(output[1], STDOUT_FILENO);
     }
     ::close(output[1]);
+    ::dup2(stderrIntoStdout ? STDOUT_FILENO : errorsFd_, STDERR_FILENO);
+    ::close(errorsFd_);
     int devNull = ::open("/dev/null", O_RDONLY);
     ::dup2(devNull, STDIN_FILENO);
     if (::chdir(directory.c_str()) < 0) ::_exit(126);
@@ -71,6 +78,12 @@ BinaryResult BinaryRun::finish() {
   ::waitpid(pid_, &status, 0);
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  ::lseek(errorsFd_, 0, SEEK_SET);
+  for (ssize_t n; (n = ::read(errorsFd_, buffer, sizeof buffer)) > 0;) result.errors.append(buffer, static_cast<size_t>(n));
+  ::close(errorsFd_);
+  errorsFd_ = -1;
+  // A sanitizer's report must still reach whoever reads the test's output.
+  if (result.errors.find("Sanitizer") != std::string::npos) std::fputs(result.errors.c_str(), stderr);
   return result;
 }
 

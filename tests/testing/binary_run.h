@@ -16,6 +16,7 @@ struct BinaryResult {
   int exitStatus = -1;   // when it exited
   int signal = 0;        // when a signal ended it
   std::string output;    // all it wrote to stdout
+  std::string errors;    // all it wrote to stderr
 };
 
 // The real tallyboard binary, run in a directory on a date of our choosing.
@@ -27,6 +28,7 @@ struct BinaryRun {
   std::string date;  // the clock starts here and runs on
   std::optional<rlim_t> fileSizeLimit;
   bool closedStdout = false;
+  bool stderrIntoStdout = false;  // both on one pipe, as on one terminal
 
   BinaryResult run(const std::filesystem::path& directory) const;
   // Starts it with stdout into a pipe; finish() collects the result.
@@ -37,6 +39,7 @@ struct BinaryRun {
  private:
   pid_t pid_ = -1;
   int outputFd_ = -1;
+  int errorsFd_ = -1;  // a file, so that a full pipe can never hold the run
 };
 
 }  // namespace tallyboard::testing

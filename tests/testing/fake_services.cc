@@ -52,12 +52,6 @@ std::vector<std::string> leftoverTemporaries(const std::filesystem::path& direct
   return names;
 }
 
-std::string FakeClock::dateText() {
-  std::size_t index = std::min<std::size_t>(readings_, dates_.size() - 1);
-  ++readings_;
-  return dates_[index];
-}
-
 int FakeKeyboard::pendingKeys() {
   int count = 0;
   for (auto time : keyTimes_) count += time <= ticker_.now;
@@ -114,13 +108,21 @@ int FaultyFileSystem::listDirectory(const std::string& path, std::vector<std::st
   return pass("listDirectory", EIO, [&] { return real_.listDirectory(path, names); });
 }
 
-FakeWorld::FakeWorld(std::vector<std::string> dates) : clock(std::move(dates)) {}
+int FaultyFileSystem::currentDirectory(std::string* path) {
+  return pass("currentDirectory", EACCES, [&] { return real_.currentDirectory(path); });
+}
 
-int FakeWorld::run(const std::vector<std::string>& arguments) { return run(arguments, realFiles); }
+int FakeWorld::run(const std::vector<std::string>& baseWords) { return run(baseWords, realFiles); }
 
-int FakeWorld::run(const std::vector<std::string>& arguments, FileSystem& files) {
-  Services services{files, clock, ticker, keyboard, console, painter};
-  return runProgram(arguments, services);
+int FakeWorld::run(const std::vector<std::string>& baseWords, FileSystem& files) {
+  RunRequest request;
+  request.baseWords = baseWords;
+  return run(request, files);
+}
+
+int FakeWorld::run(const RunRequest& request, FileSystem& files) {
+  Services services{files, clock, ticker, keyboard, console, painter, errorOutput};
+  return runProgram(request, services);
 }
 
 std::string rowText(const TextConsole& console, int row) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/command_line.h"
 #include "driver/services.h"
 #include "platform/byte_sink.h"
 
@@ -31,13 +32,15 @@ std::vector<std::string> leftoverTemporaries(const std::filesystem::path& direct
 
 class FakeClock : public Clock {
  public:
-  explicit FakeClock(std::vector<std::string> dates) : dates_(std::move(dates)) {}
-  // Each reading takes the next date; the last one stays.
-  std::string dateText() override;
+  explicit FakeClock(CalendarDate date) : date_(date) {}
+  CalendarDate today() override {
+    ++readings_;
+    return date_;
+  }
   int readings() const { return readings_; }
 
  private:
-  std::vector<std::string> dates_;
+  CalendarDate date_;
   int readings_ = 0;
 };
 
@@ -92,6 +95,7 @@ class FaultyFileSystem : public FileSystem {
   int stat(const std::string& path, struct stat* info) override;
   int readlink(const std::string& path, std::string* target) override;
   int listDirectory(const std::string& path, std::vector<std::string>* names) override;
+  int currentDirectory(std::string* path) override;
 
  private:
   template <typename Call>
@@ -111,9 +115,10 @@ class FaultyFileSystem : public FileSystem {
 
 // The whole program's services with fakes for time, keys and screen.
 struct FakeWorld {
-  explicit FakeWorld(std::vector<std::string> dates = {"12-21-1994"});
-  int run(const std::vector<std::string>& arguments);
-  int run(const std::vector<std::string>& arguments, FileSystem& files);
+  explicit FakeWorld(CalendarDate today = {1994, 12, 21}) : clock(today) {}
+  int run(const std::vector<std::string>& baseWords);
+  int run(const std::vector<std::string>& baseWords, FileSystem& files);
+  int run(const RunRequest& request, FileSystem& files);
 
   PosixFileSystem realFiles;
   FakeClock clock;
@@ -122,6 +127,7 @@ struct FakeWorld {
   StringSink sink;
   FramePainter painter{sink, ticker};
   TextConsole console{&painter};
+  StringSink errorOutput;
 };
 
 std::string rowText(const TextConsole& console, int row);

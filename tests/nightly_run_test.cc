@@ -1,0 +1,201 @@
+// The real binary as a nightly job runs it: options, a chosen day, and
+// failures that reach whoever reads the error output.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/testing/binary_run.h"
+#include "tests/testing/fake_services.h"
+#include "tests/testing/held_log.h"
+
+namespace tallyboard::testing {
+namespace {
+
+const std::string oneLogon = "++ (0012) user42 Logon 3 - Node 1\r\n";
+const std::string titleLead = std::string(23, ' ') + "BBS Usage Statistics for ";
+const std::string ansiRed = "\x1b[1;31;40m";
+
+std::vector<std::string> directoryNames() {
+  std::vector<std::string> names;
+  for (auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Line 2 of a bulletin: the chart's title.
+std::string titleLine(const std::string& bulletin) {
+  std::size_t start = bulletin.find("\r\n") + 2;
+  return bulletin.substr(start, bulletin.find("\r\n", start) - start);
+}
+
+void expectBothTitled(const std::string& base, const std::string& dateText) {
+  EXPECT_EQ(titleLine(readFile(base + ".ASC")), titleLead + dateText);
+  EXPECT_EQ(titleLine(readFile(base + ".ANS")), ansiRed + titleLead + dateText);
+}
+
+struct UsageErrorCase {
+  std::vector<std::string> arguments;
+  std::string problem;  // the first line of stderr
+};
+
+void PrintTo(const UsageErrorCase& c, std::ostream* out) {
+  for (const auto& argument : c.arguments) *out << "[" << argument << "]";
+}
+
+class UsageErrors : public ::testing::TestWithParam<UsageErrorCase> {};
+
+TEST_P(UsageErrors, ExitTwoWithOneLineOnStderrAndNothingElse) {
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", oneLogon);
+  BinaryResult result = BinaryRun(GetParam().arguments).run(scratch.path());
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.errors, "tallyboard: " + GetParam().problem + "\nTry 'tallyboard --help'.\n");
+  EXPECT_EQ(directoryNames(), std::vector<std::string>{"122194.LOG"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, UsageErrors,
+    ::testing::Values(
+        UsageErrorCase{{"-v"}, "invalid option -- 'v'"},
+        UsageErrorCase{{"today", "-x"}, "invalid option -- 'x'"},
+        UsageErrorCase{{"--HELP"}, "unrecognized option '--HELP'"},
+        UsageErrorCase{{"--help=me"}, "option '--help' doesn't allow an argument"},
+        UsageErrorCase{{"today", "--yesterday=1"}, "option '--yesterday' doesn't allow an argument"},
+        UsageErrorCase{{"today", "-d"}, "option requires an argument -- 'd'"},
+        UsageErrorCase{{"today", "--date"}, "option '--date' requires an argument"},
+        UsageErrorCase{{"--date=2026-02-30", "today"},
+                       "invalid date '2026-02-30': give a real day as YYYY-MM-DD, years 1900 to 2099"},
+        UsageErrorCase{{"-d", "21-12-1994", "today"},
+                       "invalid date '21-12-1994': give a real day as YYYY-MM-DD, years 1900 to 2099"},
+        UsageErrorCase{{"-d", "2100-01-01", "today"},
+                       "invalid date '2100-01-01': give a real day as YYYY-MM-DD, years 1900 to 2099"},
+        UsageErrorCase{{"--date=1994-12-2x", "today"},
+                       "invalid date '1994-12-2x': give a real day as YYYY-MM-DD, years 1900 to 2099"},
+        UsageErrorCase{{"--date=1994-12-20", "--yesterday", "today"},
+                       "--date and --yesterday cannot be used together"}));
+
+TEST(Options, HelpAndVersionInEveryFormPaintNothingAndTouchNoFile) {
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", oneLogon);
+  for (std::vector<std::string> arguments :
+       {std::vector<std::string>{"-h"}, {"--help"}, {"today", "--help"}, {"--he"}}) {
+    BinaryResult result = BinaryRun(arguments).run(scratch.path());
+    EXPECT_EQ(result.exitStatus, 0) << arguments[0];
+    EXPECT_EQ(result.output.rfind("Usage: tallyboard [OPTION]... BASE\n", 0), 0u) << arguments[0];
+    EXPECT_EQ(result.errors, "");
+  }
+  for (const char* option : {"-V", "--version"}) {
+    BinaryResult result = BinaryRun({option}).run(scratch.path());
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output, versionText()) << option;
+    EXPECT_EQ(result.output.rfind("tallyboard 1.", 0), 0u) << option;
+  }
+  EXPECT_EQ(directoryNames(), std::vector<std::string>{"122194.LOG"});
+}
+
+struct BaseCase {
+  std::vector<std::string> arguments;
+  std::string bulletin;  // the plain bulletin the run writes
+};
+
+TEST(Options, WordsAfterTheOptionsFormTheBulletinBase) {
+  for (const BaseCase& c : {BaseCase{{"--", "-x"}, "-X.ASC"},
+                            BaseCase{{"my", "board"}, "MY BOARD.ASC"},
+                            BaseCase{{"--date=1994-12-21", "--", "--yesterday"}, "--YESTERDAY.ASC"},
+                            BaseCase{{"today", "-d", "1994-12-21", "two"}, "TODAY TWO.ASC"}}) {
+    ScratchDirectory scratch;
+    writeFile("122194.LOG", oneLogon);
+    BinaryResult result = BinaryRun(c.arguments).run(scratch.path());
+    EXPECT_EQ(result.exitStatus, 0) << c.bulletin << ": " << result.errors;
+    EXPECT_TRUE(std::filesystem::exists(c.bulletin)) << c.bulletin;
+  }
+}
+
+TEST(Options, DatePicksThatDaysLogAndTitlesBothBulletins) {
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", oneLogon);
+  writeFile("030596.log", oneLogon + oneLogon + oneLogon);
+  for (const char* form : {"--date=1996-03-05", "-d1996-03-05"}) {
+    BinaryResult result = BinaryRun({form, "today"}).run(scratch.path());
+    EXPECT_EQ(result.exitStatus, 0) << result.errors;
+    expectBothTitled("TODAY", "03-05-1996");
+    EXPECT_EQ(readFile("TODAY.ASC").size(), 450u + 3u) << "the chosen day's three logons";
+  }
+}
+
+struct YesterdayCase {
+  std::string now;
+  std::string log;
+  std::string dateText;
+};
+
+void PrintTo(const YesterdayCase& c, std::ostream* out) { *out << c.now; }
+
+class Yesterday : public ::testing::TestWithParam<YesterdayCase> {};
+
+TEST_P(Yesterday, CountsTheDayBefore) {
+  ScratchDirectory scratch;
+  writeFile(GetParam().log, oneLogon + oneLogon);
+  BinaryResult result = BinaryRun({"--yesterday", "night"}, GetParam().now).run(scratch.path());
+  EXPECT_EQ(result.exitStatus, 0) << result.errors;
+  expectBothTitled("NIGHT", GetParam().dateText);
+  EXPECT_EQ(readFile("NIGHT.ASC").size(), 450u + 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, Yesterday,
+                         ::testing::Values(YesterdayCase{"2025-01-01 00:05:00", "123124.LOG", "12-31-2024"},
+                                           YesterdayCase{"2024-03-01 00:05:00", "022924.LOG", "02-29-2024"},
+                                           YesterdayCase{"2023-03-01 00:05:00", "022823.log", "02-28-2023"},
+                                           YesterdayCase{"2026-05-01 23:59:00", "043026.LOG", "04-30-2026"}));
+
+// The log is opened on 12-21; the run goes on past midnight before it is read.
+TEST(OneDatePerRun, AScanHeldAcrossMidnightTitlesWithTheDayItCounted) {
+  ScratchDirectory scratch;
+  HeldLog log;
+  BinaryRun run({"today"}, "1994-12-21 23:59:58");
+  run.start(scratch.path());
+  ASSERT_TRUE(log.waitForReader());
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  log.release(oneLogon);
+  BinaryResult result = run.finish();
+  EXPECT_EQ(result.exitStatus, 0) << result.errors;
+  expectBothTitled("TODAY", "12-21-1994");
+}
+
+TEST(FailureReport, WithTheScreenThrownAwayStderrNamesTheLogAndItsDirectory) {
+  ScratchDirectory scratch;
+  writeFile("122094.LOG", oneLogon);
+  BinaryResult result = BinaryRun({"today"}).run(scratch.path());
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.errors, "tallyboard: No Log file Found. (no 122194.LOG in " +
+                               std::filesystem::current_path().string() + ", in any letter case)\n");
+  EXPECT_EQ(result.output.find("122194"), std::string::npos) << "the screen keeps its fixed message";
+}
+
+TEST(FailureReport, EveryTrappedFailureReachesStderrOnce) {
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", oneLogon);
+  BinaryResult failed = BinaryRun({"nope/today"}).run(scratch.path());
+  EXPECT_EQ(failed.exitStatus, 1);
+  EXPECT_EQ(failed.errors, "tallyboard: Cannot write bulletin NOPE/TODAY.ANS: No such file or directory.\n");
+
+  BinaryResult succeeded = BinaryRun({"today"}).run(scratch.path());
+  EXPECT_EQ(succeeded.exitStatus, 0);
+  EXPECT_EQ(succeeded.errors, "");
+}
+
+TEST(FailureReport, OnOneOutputTheMessageIsPaintedOnce) {
+  ScratchDirectory scratch;
+  BinaryRun run({"today"});
+  run.stderrIntoStdout = true;
+  BinaryResult result = run.run(scratch.path());
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.output.find("tallyboard:"), std::string::npos);
+  EXPECT_NE(result.output.find("No Log file Found."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tallyboard::testing
