@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Builds tallyboard, runs it on the bundled sample log as today's log in a
-# scratch directory, and shows the colour bulletin it wrote.
+# Builds tallyboard, runs it on the bundled sample log as today's log in
+# build-demo/run/, and shows what it wrote there.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-cmake -S "$top" -B "$top/build-demo" -DTALLYBOARD_TESTS=OFF >/dev/null
+cmake -S "$top" -B "$top/build-demo" -DCMAKE_BUILD_TYPE=Release -DTALLYBOARD_TESTS=OFF >/dev/null
 cmake --build "$top/build-demo" -j"$(nproc)" >/dev/null
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-cp "$top/sample/sample.log" "$scratch/$(date +%m%d%y).LOG"
-cd "$scratch"
+run=$top/build-demo/run
+rm -rf "$run"
+mkdir -p "$run"
+log=$(date +%m%d%y).LOG
+cp "$top/sample/sample.log" "$run/$log"
+cd "$run"
 "$top/build-demo/tallyboard" today
 echo
-echo "TODAY.ANS as a caller sees it:"
-tail -n +2 TODAY.ANS | iconv -f CP437 -t UTF-8
+echo "tallyboard counted $run/$log and wrote the bulletins"
+echo "  $run/TODAY.ANS (colour) and"
+echo "  $run/TODAY.ASC (plain), which reads, through iconv from code page 437:"
+echo
+tail -n +2 TODAY.ASC | iconv -f CP437 -t UTF-8 | tr -d '\r'
+echo
+echo "See the colour one with: iconv -f CP437 -t UTF-8 $run/TODAY.ANS"
