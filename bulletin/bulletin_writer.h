@@ -4,7 +4,7 @@
 
 #include "console/text_console.h"
 #include "platform/file_system.h"
-#include "platform/usage_tallies.h"
+#include "tally/usage_tallies.h"
 
 namespace tallyboard {
 

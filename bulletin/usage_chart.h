@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/usage_tallies.h"
+#include "tally/usage_tallies.h"
 
 namespace tallyboard {
 

@@ -10,10 +10,8 @@
 
 namespace tallyboard {
 
-// Searches 16 bytes at a time where the processor allows; the scalar loops
-// give the same answers byte by byte.
-
-// The index of the first NUL, LF, CR or 0x1A in bytes[0, size), or size.
+// The index of the first NUL, LF, CR or 0x1A in bytes[0, size), or size:
+// 16 bytes at a time where the processor allows.
 inline std::size_t findLineByte(const char* bytes, std::size_t size) {
   std::size_t i = 0;
 #if defined(__SSE2__)
@@ -33,23 +31,6 @@ inline std::size_t findLineByte(const char* bytes, std::size_t size) {
     if (c == '\0' || c == '\n' || c == '\r' || c == 0x1A) return i;
   }
   return size;
-}
-
-// Bit i set where bytes[i] is "+", "-" or "H", for the 16 bytes from `bytes`.
-inline unsigned markerCandidates16(const char* bytes) {
-#if defined(__SSE2__)
-  __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('+')),
-                                           _mm_cmpeq_epi8(block, _mm_set1_epi8('-'))),
-                              _mm_cmpeq_epi8(block, _mm_set1_epi8('H')));
-  return static_cast<unsigned>(_mm_movemask_epi8(hits));
-#else
-  unsigned mask = 0;
-  for (int i = 0; i < 16; ++i) {
-    if (bytes[i] == '+' || bytes[i] == '-' || bytes[i] == 'H') mask |= 1u << i;
-  }
-  return mask;
-#endif
 }
 
 }  // namespace tallyboard

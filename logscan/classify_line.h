@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/usage_tallies.h"
+#include "tally/usage_tallies.h"
 
 namespace tallyboard {
 

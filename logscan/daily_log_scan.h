@@ -4,7 +4,7 @@
 
 #include "logscan/progress_banner.h"
 #include "platform/file_system.h"
-#include "platform/usage_tallies.h"
+#include "tally/usage_tallies.h"
 
 namespace tallyboard {
 

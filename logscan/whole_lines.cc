@@ -4,29 +4,22 @@
 #include <emmintrin.h>
 #endif
 
-#include "logscan/whole_lines_scanner.inc"
+#include "logscan/block_scanner.h"
 
 namespace tallyboard {
 namespace {
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(TALLYBOARD_SCAN_BYTE_AT_A_TIME)
 struct Sse2 {
   static constexpr std::size_t lanes = 16;
-  static __m128i load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
   using Register = __m128i;
+  static __m128i load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
   static __m128i spread(char c) { return _mm_set1_epi8(c); }
-  static __m128i equal(__m128i bytes, const __m128i& c) { return _mm_cmpeq_epi8(bytes, c); }
+  static __m128i equal(__m128i bytes, __m128i c) { return _mm_cmpeq_epi8(bytes, c); }
   static __m128i both(__m128i x, __m128i y) { return _mm_and_si128(x, y); }
   static __m128i either(__m128i x, __m128i y) { return _mm_or_si128(x, y); }
   static __m128i butNot(__m128i x, __m128i y) { return _mm_andnot_si128(y, x); }
   static unsigned mask(__m128i found) { return static_cast<unsigned>(_mm_movemask_epi8(found)); }
-  using Counter = __m128i;
-  static void count(__m128i& counter, __m128i found) { counter = _mm_sub_epi8(counter, found); }
-  static std::uint64_t total(__m128i counter) {
-    __m128i sums = _mm_sad_epu8(counter, _mm_setzero_si128());
-    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
-           static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-  }
 };
 using PortableVector = Sse2;
 #else

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/usage_tallies.h"
+#include "tally/usage_tallies.h"
 
 namespace tallyboard {
 

@@ -1,0 +1,232 @@
+// The block scanner behind classifyWholeLines, built once for each kind of
+// processor by the file that includes it.
+//
+// A block of 64 bytes becomes bit masks, bit i for byte i: `ends` has a bit
+// for every CR, and a word's `hits` one where each copy of the word ends.
+// Adding the hits to the bits that are not line ends carries every hit up
+// through the rest of its line, and the carry stops at the line's CR, which
+// it sets; a second hit in the same line adds nothing more. So the CRs set
+// in the sum are the lines that hold the word, each counted once. Drawn
+// with bit 0 on the left, so that carries run to the right:
+//
+//   byte        N  +  _  x  CR LF x  x  CR LF N  +  N  +  CR x
+//   ends        .  .  .  .  1  .  .  .  1  .  .  .  .  .  1  .
+//   hits "N+"   .  1  .  .  .  .  .  .  .  .  .  1  .  1  .  .
+//   ~ends       1  1  1  1  .  1  1  1  .  1  1  1  1  1  .  1
+//   sum         1  .  .  .  1  1  1  1  .  1  1  .  .  1  1  1
+//   sum & ends  .  .  .  .  1  .  .  .  .  .  .  .  .  .  1  .   two lines hold "N+"
+//
+// A hit in the line still open at the end of the block carries out of the
+// top bit, and goes into the next block's sum as its carry in.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "logscan/line_reader.h"
+#include "logscan/marker_table.h"
+#include "logscan/whole_lines.h"
+
+namespace tallyboard {
+namespace {
+
+constexpr std::size_t blockBytes = 64;
+using Bits = std::uint64_t;
+
+// The words looked for in every block: each marker, then each word that
+// shuts a line out of a marker's tally.
+constexpr std::size_t shutOutWords = [] {
+  std::size_t count = 0;
+  for (const Marker& marker : markerTable) count += !marker.unlessLineHolds.empty();
+  return count;
+}();
+constexpr std::size_t blockWordCount = markerTable.size() + shutOutWords;
+constexpr std::array<std::string_view, blockWordCount> blockWords = [] {
+  std::array<std::string_view, blockWordCount> words{};
+  std::size_t next = markerTable.size();
+  for (std::size_t m = 0; m < markerTable.size(); ++m) {
+    words[m] = markerTable[m].text;
+    if (!markerTable[m].unlessLineHolds.empty()) words[next++] = markerTable[m].unlessLineHolds;
+  }
+  return words;
+}();
+// Compared in place: a word's bytes, up to this many. A longer word's hits
+// are only candidates, checked against the whole word.
+constexpr std::size_t comparedBytes = 3;
+constexpr std::size_t noWord = blockWordCount;
+// For each marker, the word that shuts a line out of its tally, or noWord.
+constexpr std::array<std::size_t, markerTable.size()> shutOutWordOf = [] {
+  std::array<std::size_t, markerTable.size()> words{};
+  std::size_t next = markerTable.size();
+  for (std::size_t m = 0; m < markerTable.size(); ++m) words[m] = markerTable[m].unlessLineHolds.empty() ? noWord : next++;
+  return words;
+}();
+
+struct BlockBits {
+  Bits ends = 0;
+  Bits unplain = 0;  // NUL, 0x1A, and an LF not right after a CR
+  Bits hits[blockWordCount] = {};
+};
+
+// Where word `w` ends, from the bytes at each place and the ones before; a
+// longer word is only a candidate where its first bytes end.
+template <typename Vector, std::size_t w, typename Register, typename Spread>
+auto wordEnds(const Register (&shifted)[comparedBytes], const Spread& spread) {
+  constexpr std::string_view word = blockWords[w].substr(0, comparedBytes);
+  auto found = Vector::equal(shifted[0], spread[word.back()]);
+  if constexpr (word.size() >= 2) found = Vector::both(found, Vector::equal(shifted[1], spread[word[word.size() - 2]]));
+  if constexpr (word.size() >= 3) found = Vector::both(found, Vector::equal(shifted[2], spread[word[word.size() - 3]]));
+  return found;
+}
+
+// Every byte compared against, filling a register: made once a scan, as
+// the registers cannot hold them all and rebuilding them costs more than
+// reading them.
+template <typename Vector>
+class Spread {
+ public:
+  Spread() {
+    for (int c = 0; c < 128; ++c) byte_[c] = Vector::spread(static_cast<char>(c));
+  }
+  const typename Vector::Register& operator[](char c) const { return byte_[static_cast<unsigned char>(c) & 127]; }
+
+ private:
+  typename Vector::Register byte_[128];
+};
+
+// The two bytes before `block` must be readable.
+template <typename Vector, std::size_t... w>
+BlockBits blockBits(const char* block, const Spread<Vector>& spread, std::index_sequence<w...>) {
+  BlockBits bits;
+  for (std::size_t part = 0; part < blockBytes; part += Vector::lanes) {
+    const char* at = block + part;
+    typename Vector::Register shifted[comparedBytes] = {Vector::load(at), Vector::load(at - 1), Vector::load(at - 2)};
+    auto put = [&](Bits& into, auto found) { into |= static_cast<Bits>(Vector::mask(found)) << part; };
+    auto is = [&](char c) { return Vector::equal(shifted[0], spread[c]); };
+    put(bits.ends, is('\r'));
+    auto lineFeedInText = Vector::butNot(is('\n'), Vector::equal(shifted[1], spread['\r']));
+    put(bits.unplain, Vector::either(Vector::either(is('\0'), is('\x1A')), lineFeedInText));
+    (put(bits.hits[w], wordEnds<Vector, w>(shifted, spread)), ...);
+  }
+  return bits;
+}
+
+// hits + notEnds + carry, the carry out of the top left in `carry`.
+Bits carryToLineEnds(Bits hits, Bits notEnds, bool& carry) {
+  Bits sum = hits + notEnds;
+  bool carried = sum < hits;
+  Bits total = sum + carry;
+  carry = carried || total < sum;
+  return total;
+}
+
+std::uint64_t popcount(Bits bits) { return static_cast<std::uint64_t>(std::popcount(bits)); }
+
+// Plain bytes one at a time, for any processor.
+struct ByteAtATime {
+  static constexpr std::size_t lanes = 1;
+  using Register = char;
+  static char load(const char* at) { return *at; }
+  static char spread(char c) { return c; }
+  static bool equal(char byte, char c) { return byte == c; }
+  static bool both(bool x, bool y) { return x && y; }
+  static bool either(bool x, bool y) { return x || y; }
+  static bool butNot(bool x, bool y) { return x && !y; }
+  static unsigned mask(bool found) { return found; }
+};
+
+template <typename Vector>
+class BlockScanner {
+ public:
+  explicit BlockScanner(std::string_view bytes) : bytes_(bytes) {}
+
+  WholeLines run(UsageTallies& tallies) {
+    // The bytes before the first block end the line before it: as good as none.
+    std::copy_n(bytes_.begin(), std::min(blockBytes, bytes_.size()), firstBlock_ + 2);
+    for (std::size_t start = 0; start + blockBytes <= bytes_.size(); start += blockBytes) {
+      BlockBits bits = blockBits<Vector>(start == 0 ? firstBlock_ + 2 : bytes_.data() + start, spread_,
+                                         std::make_index_sequence<blockWordCount>());
+      Bits ends = endsOfLinesToTake(bits, start);
+      countLines(bits, ends, start, std::make_index_sequence<blockWordCount>());
+      if (bits.unplain != 0 || ends != bits.ends) break;
+    }
+    for (std::size_t m = 0; m < markerTable.size(); ++m) {
+      std::int16_t& tally = tallies.*markerTable[m].tally;
+      // Counting one at a time stops at the top; so does adding them all at once.
+      tally = static_cast<std::int16_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(tally) + lines_[m], maxTally));
+    }
+    return {takenBytes_, takenLines_};
+  }
+
+ private:
+  // Only the lines before the first unplain byte, and none that is too long
+  // nor whose CR is the last byte, as its LF may be yet to come: the reader
+  // deals with those.
+  Bits endsOfLinesToTake(const BlockBits& bits, std::size_t start) const {
+    Bits ends = bits.ends;
+    if (bits.unplain != 0) ends &= (bits.unplain & -bits.unplain) - 1;
+    if (start + blockBytes == bytes_.size()) ends &= ~(Bits{1} << 63);
+    // Lines that end after the first end in a block are shorter than the block.
+    if (ends != 0 && start + static_cast<std::size_t>(std::countr_zero(ends)) - takenBytes_ > maxLineBytes) return 0;
+    return ends;
+  }
+
+  template <std::size_t... w>
+  void countLines(const BlockBits& bits, Bits ends, std::size_t start, std::index_sequence<w...>) {
+    const Bits held[blockWordCount] = {linesHolding<w>(bits.hits[w], ends, start)...};
+    countMarkers(held, std::make_index_sequence<markerTable.size()>());
+    if (ends == 0) return;
+    std::size_t lastEnd = start + 63 - static_cast<std::size_t>(std::countl_zero(ends));
+    takenBytes_ = lastEnd + 1 + (bytes_[lastEnd + 1] == '\n');
+    takenLines_ += popcount(ends);
+  }
+
+  // The line ends of the lines that hold word `w`.
+  template <std::size_t w>
+  Bits linesHolding(Bits hits, Bits ends, std::size_t start) {
+    if constexpr (blockWords[w].size() > comparedBytes) hits = wholeWordsAmong(hits, blockWords[w], start);
+    return carryToLineEnds(hits, ~ends, openLineHolds_[w]) & ends;
+  }
+
+  template <std::size_t... m>
+  void countMarkers(const Bits (&held)[blockWordCount], std::index_sequence<m...>) {
+    auto counted = [&](auto marker) {
+      constexpr std::size_t shutOut = shutOutWordOf[marker];
+      if constexpr (shutOut == noWord) return held[marker];
+      else return held[marker] & ~held[shutOut];
+    };
+    ((lines_[m] += popcount(counted(std::integral_constant<std::size_t, m>()))), ...);
+  }
+
+  // Candidates end where the word's first bytes end; keep those where the
+  // whole word begins.
+  Bits wholeWordsAmong(Bits candidates, std::string_view word, std::size_t start) const {
+    Bits found = 0;
+    for (; candidates != 0; candidates &= candidates - 1) {
+      std::size_t first = start + static_cast<std::size_t>(std::countr_zero(candidates)) + 1 - comparedBytes;
+      if (bytes_.substr(first, word.size()) == word) found |= candidates & -candidates;
+    }
+    return found;
+  }
+
+  std::string_view bytes_;
+  Spread<Vector> spread_;
+  char firstBlock_[2 + blockBytes] = {};
+  bool openLineHolds_[blockWordCount] = {};
+  std::uint64_t lines_[markerTable.size()] = {};
+  std::size_t takenBytes_ = 0;
+  std::uint64_t takenLines_ = 0;
+};
+
+template <typename Vector>
+WholeLines scanWholeLines(std::string_view bytes, UsageTallies& tallies) {
+  return BlockScanner<Vector>(bytes).run(tallies);
+}
+
+}  // namespace
+}  // namespace tallyboard
