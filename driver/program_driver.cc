@@ -6,6 +6,7 @@
 #include "console/pause.h"
 #include "driver/bulletin_base.h"
 #include "logscan/daily_log_scan.h"
+#include "logscan/progress_banner.h"
 #include "logscan/random_sequence.h"
 #include "platform/failure.h"
 #include "platform/printable.h"
@@ -43,6 +44,7 @@ void run(const RunRequest& request, Services& services) {
   RandomSequence sequence;
   ProgressBanner banner(console, sequence);
   UsageTallies tallies = scanDailyLog(services.files, dateText, banner);
+  banner.bringScreenUpToDate();
   writeBulletins(services.files, dateText, console, bulletinBase, tallies);
   services.painter.paint(console);
   pauseForKey(services.keyboard, services.ticker);

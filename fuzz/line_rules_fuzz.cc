@@ -36,6 +36,11 @@ struct MemoryLog : tallyboard::PosixFileSystem {
 
 using naive::Reading;
 
+struct LineCount : tallyboard::ScanProgress {
+  void linesScanned(std::uint64_t count) override { lines += count; }
+  std::uint64_t lines = 0;
+};
+
 [[noreturn]] void mismatch(const char* what) {
   std::fprintf(stderr, "mismatch with the naive reading: %s\n", what);
   std::abort();
@@ -65,7 +70,7 @@ void checkWholeLines(tallyboard::WholeLines (*classify)(std::string_view, UsageT
 }
 
 // The whole scan as the program runs it, block classifier and reader taking
-// turns: the same tallies and one banner per line of the naive reading.
+// turns: the same tallies, and every line of the naive reading told.
 void checkScan(const std::uint8_t* data, std::size_t size, const Reading& expected,
                const UsageTallies& expectedTallies) {
   MemoryLog files;
@@ -73,24 +78,18 @@ void checkScan(const std::uint8_t* data, std::size_t size, const Reading& expect
   files.data = data + 1;
   files.size = size - 1;
   tallyboard::LogLineReader reader(files, 0, "FUZZ.LOG");
-  tallyboard::TextConsole console;
-  tallyboard::RandomSequence sequence;
+  LineCount progress;
   UsageTallies tallies;
   bool tooLong = false;
-  {
-    tallyboard::ProgressBanner banner(console, sequence);
-    try {
-      tallies = tallyboard::scanLog(reader, banner);
-    } catch (const tallyboard::Failure&) {
-      tooLong = true;
-    }
+  try {
+    tallies = tallyboard::scanLog(reader, progress);
+  } catch (const tallyboard::Failure&) {
+    tooLong = true;
   }
   if (tooLong != expected.tooLong) mismatch("scan: the line limit");
   if (tooLong) return;
   if (!(tallies == expectedTallies)) mismatch("scan: the tallies");
-  tallyboard::RandomSequence naiveSequence;
-  naiveSequence.skip(3 * expected.lines.size());
-  if (sequence.state() != naiveSequence.state()) mismatch("scan: the number of banners");
+  if (progress.lines != expected.lines.size()) mismatch("scan: the number of lines told");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -36,33 +36,43 @@ LogLineReader openDailyLog(FileSystem& files, const std::string& name) {
   return LogLineReader(files, fd, found);
 }
 
+// A log with one odd line tends to have many (a NUL in every line, or LF
+// line ends): once the classifier declines, the reader takes this many
+// lines before it is tried again, or up to the end of what was read ahead.
+constexpr int linesPerReaderTurn = 256;
+
+void readerTurn(LogLineReader& log, UsageTallies& tallies, ScanProgress& progress) {
+  std::size_t unread = log.unreadBytes().size();
+  for (int n = 0; n < linesPerReaderTurn && !log.atEnd(); ++n) {
+    if (log.unreadBytes().size() > unread) return;  // read ahead afresh: may be plain again
+    progress.linesScanned(1);
+    classifyLine(log.readLine(), tallies);
+    unread = log.unreadBytes().size();
+  }
+}
+
 }  // namespace
 
 std::string dailyLogName(const std::string& dateText) {
   return dateText.substr(0, 2) + dateText.substr(3, 2) + dateText.substr(8, 2) + ".LOG";
 }
 
-UsageTallies scanLog(LogLineReader& log, ProgressBanner& banner) {
+UsageTallies scanLog(LogLineReader& log, ScanProgress& progress) {
   UsageTallies tallies;
   while (!log.atEnd()) {
     // Plain lines go by the block; the reader takes each line that needs
     // its rules, or crosses the end of what it has read ahead.
     WholeLines whole = classifyWholeLines(log.unreadBytes(), tallies);
-    if (whole.lines > 0) {
-      log.skip(whole.bytes);
-      banner.showBanners(whole.lines);
-      continue;
-    }
-    banner.showBanner();
-    classifyLine(log.readLine(), tallies);
+    log.skip(whole.bytes);
+    progress.linesScanned(whole.lines);
+    if (whole.lines == 0) readerTurn(log, tallies, progress);
   }
-  banner.bringScreenUpToDate();
   return tallies;
 }
 
-UsageTallies scanDailyLog(FileSystem& files, const std::string& dateText, ProgressBanner& banner) {
+UsageTallies scanDailyLog(FileSystem& files, const std::string& dateText, ScanProgress& progress) {
   LogLineReader log = openDailyLog(files, dailyLogName(dateText));
-  UsageTallies tallies = scanLog(log, banner);
+  UsageTallies tallies = scanLog(log, progress);
   log.close();
   return tallies;
 }

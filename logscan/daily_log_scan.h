@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "logscan/progress_banner.h"
+#include "logscan/scan_progress.h"
 #include "platform/file_system.h"
 #include "tally/usage_tallies.h"
 
@@ -15,11 +15,11 @@ std::string dailyLogName(const std::string& dateText);
 
 class LogLineReader;
 
-// Counts the events of the day `dateText` names, showing one banner before
-// each line is read.
-UsageTallies scanDailyLog(FileSystem& files, const std::string& dateText, ProgressBanner& banner);
+// Counts the events of the day `dateText` names, telling `progress` of each
+// line before it is read.
+UsageTallies scanDailyLog(FileSystem& files, const std::string& dateText, ScanProgress& progress);
 
 // The same for a log already open, to its end.
-UsageTallies scanLog(LogLineReader& log, ProgressBanner& banner);
+UsageTallies scanLog(LogLineReader& log, ScanProgress& progress);
 
 }  // namespace tallyboard

@@ -17,22 +17,18 @@ TEST(DailyLogName, MonthDayAndTwoDigitYear) {
   EXPECT_EQ(dailyLogName("05-01-2000"), "050100.LOG");
 }
 
+struct LineCount : ScanProgress {
+  void linesScanned(std::uint64_t count) override { lines += count; }
+  std::uint64_t lines = 0;
+};
+
 struct Scan {
   std::string dateText = "12-21-1994";
   PosixFileSystem files;
-  TextConsole console;
-  RandomSequence sequence;
-  ProgressBanner banner{console, sequence};
+  LineCount progress;
 
-  UsageTallies run() { return scanDailyLog(files, dateText, banner); }
-  // Banners shown so far, told by how far the generator has moved.
-  int banners() const {
-    RandomSequence replay;
-    for (int n = 0;; ++n) {
-      if (replay.state() == sequence.state()) return n;
-      nextBannerPlace(replay);
-    }
-  }
+  UsageTallies run() { return scanDailyLog(files, dateText, progress); }
+  std::uint64_t banners() const { return progress.lines; }
 };
 
 TEST(ScanDailyLog, CountsEveryLineAndShowsOneBannerPerLine) {
@@ -46,7 +42,7 @@ TEST(ScanDailyLog, CountsEveryLineAndShowsOneBannerPerLine) {
   Scan scan;
   UsageTallies tallies = scan.run();
   EXPECT_EQ(tallies, (UsageTallies{1, 1, 0, 0, 1, 0, 0}));
-  EXPECT_EQ(scan.banners(), 5);
+  EXPECT_EQ(scan.banners(), 5u);
 }
 
 TEST(ScanDailyLog, EmptyLogShowsNoBanner) {
@@ -54,7 +50,7 @@ TEST(ScanDailyLog, EmptyLogShowsNoBanner) {
   writeFile("122194.LOG", "\x1a++ after the end\r\n");
   Scan scan;
   EXPECT_EQ(scan.run(), UsageTallies{});
-  EXPECT_EQ(scan.banners(), 0);
+  EXPECT_EQ(scan.banners(), 0u);
 }
 
 TEST(ScanDailyLog, FindsTheLogWhateverTheCaseOfItsName) {
@@ -78,7 +74,7 @@ TEST(ScanDailyLog, MissingLogIsNoLogFound) {
     EXPECT_STREQ(failure.what(), "No Log file Found.");
     EXPECT_EQ(failure.detail(), "no 122194.LOG in " + scratch.path().string() + ", in any letter case");
   }
-  EXPECT_EQ(scan.banners(), 0);
+  EXPECT_EQ(scan.banners(), 0u);
 }
 
 TEST(ScanDailyLog, UnreadableLogSaysWhy) {

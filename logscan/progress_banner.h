@@ -5,6 +5,7 @@
 
 #include "console/text_console.h"
 #include "logscan/random_sequence.h"
+#include "logscan/scan_progress.h"
 
 namespace tallyboard {
 
@@ -29,16 +30,16 @@ BannerPlace nextBannerPlace(RandomSequence& sequence);
 // each only where no newer one stands, until every cell a banner can reach
 // is taken. The screen then holds exactly what drawing every banner in turn
 // would have left, cursor and colour included.
-class ProgressBanner {
+class ProgressBanner : public ScanProgress {
  public:
   ProgressBanner(TextConsole& console, RandomSequence& sequence)
       : console_(console), sequence_(sequence) {}
   ProgressBanner(const ProgressBanner&) = delete;
   ProgressBanner& operator=(const ProgressBanner&) = delete;
-  ~ProgressBanner();  // a scan cut short still leaves its banners shown
+  ~ProgressBanner() override;  // a scan cut short still leaves its banners shown
 
-  void showBanner() { showBanners(1); }
-  void showBanners(std::uint64_t count) {
+  // One banner for each line.
+  void linesScanned(std::uint64_t count) override {
     owed_ += count;
     if (owed_ >= owedBeforeDrawing) bringScreenUpToDate();
   }

@@ -11,16 +11,12 @@ namespace {
 
 TEST(RandomSequence, FirstStatesAndDraws) {
   RandomSequence sequence;
-  EXPECT_EQ(sequence.nextBelow(23), 16);
+  EXPECT_EQ(RandomSequence::scaled(sequence.step(), 23), 16);
   EXPECT_EQ(sequence.state(), 0xB49EC3u);
-  EXPECT_EQ(sequence.nextBelow(70), 37);
+  EXPECT_EQ(RandomSequence::scaled(sequence.step(), 70), 37);
   EXPECT_EQ(sequence.state(), 0x888E7Au);
-  EXPECT_EQ(sequence.nextBelow(15), 8);
+  EXPECT_EQ(RandomSequence::scaled(sequence.step(), 15), 8);
   EXPECT_EQ(sequence.state(), 0x945B55u);
-
-  RandomSequence values;
-  EXPECT_DOUBLE_EQ(values.nextValue(), 11837123.0 / 16777216.0);
-  EXPECT_NEAR(values.nextValue(), 0.5334240, 1e-7);
 }
 
 // Seeds the generator so that its next step leaves `state`.
@@ -28,7 +24,7 @@ RandomSequence steppingTo(std::uint32_t state) {
   for (std::uint32_t previous = 0; previous <= RandomSequence::stateMask; ++previous) {
     RandomSequence probe(previous);
     RandomSequence candidate(previous);
-    probe.nextBelow(1);
+    probe.step();
     if (probe.state() == state) return candidate;
   }
   ADD_FAILURE() << "no predecessor";
@@ -44,9 +40,9 @@ TEST(RandomSequence, ScaledDrawsAreExactBelowTheirBoundaries) {
   for (Case c : {Case{0x42C859, 23, 5}, Case{0x875075, 70, 36}, Case{0, 23, 0}, Case{0, 70, 0},
                  Case{0xFFFFFF, 15, 14}}) {
     RandomSequence sequence = steppingTo(c.state);
-    EXPECT_EQ(sequence.nextBelow(c.limit), c.draw) << std::hex << c.state;
+    EXPECT_EQ(RandomSequence::scaled(sequence.step(), c.limit), c.draw) << std::hex << c.state;
     if (c.state == 0) {
-      sequence.nextBelow(1);
+      sequence.step();
       EXPECT_EQ(sequence.state(), 0xC39EC3u) << "the step after state 0";
     }
   }
@@ -56,7 +52,7 @@ TEST(RandomSequence, HasTheFullPeriod) {
   RandomSequence sequence;
   std::uint32_t steps = 0;
   do {
-    sequence.nextBelow(1);
+    sequence.step();
     ++steps;
   } while (sequence.state() != RandomSequence::initialState && steps <= (1u << 24));
   EXPECT_EQ(steps, 1u << 24);
@@ -102,7 +98,7 @@ TEST(ProgressBanner, WritesTheNameAndEndsTheLine) {
   console.clear();
   RandomSequence sequence;
   ProgressBanner banner(console, sequence);
-  banner.showBanner();
+  banner.linesScanned(1);
   banner.bringScreenUpToDate();
   for (int i = 0; i < 9; ++i) {
     EXPECT_EQ(console.cell(16, 37 + i), (Cell{static_cast<unsigned char>(bannerText[i]), 8, 0}));
@@ -128,7 +124,7 @@ TEST(ProgressBanner, ScreenIsAsIfEveryBannerWereDrawnInTurn) {
     RandomSequence sequence;
     {
       ProgressBanner banner(late, sequence);
-      for (std::uint64_t n = 0; n < lines; ++n) banner.showBanner();
+      for (std::uint64_t n = 0; n < lines; ++n) banner.linesScanned(1);
     }
     EXPECT_EQ(late.cells(), inTurn.cells()) << lines;
     EXPECT_EQ(late.row(), inTurn.row()) << lines;

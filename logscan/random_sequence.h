@@ -15,10 +15,7 @@ class RandomSequence {
 
   explicit RandomSequence(std::uint32_t state = initialState) : state_(state & stateMask) {}
 
-  // The new state / 2^24.
-  double nextValue() { return step() / 16777216.0; }
-  // floor(new state * limit / 2^24), formed exactly in integers.
-  int nextBelow(int limit) { return scaled(step(), limit); }
+  // floor(state * limit / 2^24), formed exactly in integers.
   static int scaled(std::uint32_t state, int limit) {
     return static_cast<int>((static_cast<std::uint64_t>(state) * static_cast<std::uint64_t>(limit)) >> 24);
   }
