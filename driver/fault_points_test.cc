@@ -5,7 +5,7 @@
 #include <set>
 
 #include "driver/program_driver.h"
-#include "tests/testing/fake_services.h"
+#include "tests/testing/fake_world.h"
 
 namespace tallyboard {
 namespace {

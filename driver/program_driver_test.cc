@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/testing/fake_services.h"
+#include "tests/testing/fake_world.h"
 
 namespace tallyboard {
 namespace {

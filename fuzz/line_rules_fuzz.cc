@@ -13,26 +13,11 @@
 #include "logscan/line_reader.h"
 #include "logscan/whole_lines.h"
 #include "platform/failure.h"
+#include "tests/testing/memory_log.h"
 
 namespace {
 
 using tallyboard::UsageTallies;
-
-// The log from memory, in short reads that put line ends and CR LF pairs
-// across the reader's refills.
-struct MemoryLog : tallyboard::PosixFileSystem {
-  const std::uint8_t* data = nullptr;
-  std::size_t size = 0;
-  std::size_t chunk = 1;
-  ssize_t read(int, void* buffer, size_t wanted) override {
-    std::size_t count = std::min({wanted, chunk, size});
-    std::copy(data, data + count, static_cast<std::uint8_t*>(buffer));
-    data += count;
-    size -= count;
-    return static_cast<ssize_t>(count);
-  }
-  int close(int) override { return 0; }
-};
 
 using naive::Reading;
 
@@ -40,6 +25,12 @@ struct LineCount : tallyboard::ScanProgress {
   void linesScanned(std::uint64_t count) override { lines += count; }
   std::uint64_t lines = 0;
 };
+
+// The first byte chooses the size of the reads; the rest is the log.
+std::size_t readSize(const std::uint8_t* data) { return 1 + data[0] % 64 * (data[0] & 0x80 ? 1024 : 1); }
+std::string_view content(const std::uint8_t* data, std::size_t size) {
+  return {reinterpret_cast<const char*>(data + 1), size - 1};
+}
 
 [[noreturn]] void mismatch(const char* what) {
   std::fprintf(stderr, "mismatch with the naive reading: %s\n", what);
@@ -73,10 +64,7 @@ void checkWholeLines(tallyboard::WholeLines (*classify)(std::string_view, UsageT
 // turns: the same tallies, and every line of the naive reading told.
 void checkScan(const std::uint8_t* data, std::size_t size, const Reading& expected,
                const UsageTallies& expectedTallies) {
-  MemoryLog files;
-  files.chunk = 1 + data[0] % 64 * (data[0] & 0x80 ? 1024 : 1);
-  files.data = data + 1;
-  files.size = size - 1;
+  tallyboard::testing::MemoryLog files(content(data, size), readSize(data));
   tallyboard::LogLineReader reader(files, 0, "FUZZ.LOG");
   LineCount progress;
   UsageTallies tallies;
@@ -94,10 +82,7 @@ void checkScan(const std::uint8_t* data, std::size_t size, const Reading& expect
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  MemoryLog files;
-  files.chunk = 1 + data[0] % 64 * (data[0] & 0x80 ? 1024 : 1);
-  files.data = data + 1;
-  files.size = size - 1;
+  tallyboard::testing::MemoryLog files(content(data, size), readSize(data));
   Reading expected = naive::readLines(data + 1, size - 1);
   UsageTallies expectedTallies;
   for (const auto& line : expected.lines) naive::classify(line, expectedTallies);
@@ -117,11 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tooLong = true;
   }
   if (tooLong != expected.tooLong) mismatch("the line limit");
-  std::string_view content(reinterpret_cast<const char*>(data + 1), size - 1);
   checkScan(data, size, expected, expectedTallies);
-  checkWholeLines(tallyboard::classifyWholeLinesPortably, content, expected);
+  checkWholeLines(tallyboard::classifyWholeLinesPortably, content(data, size), expected);
 #if defined(TALLYBOARD_HAVE_AVX2_SCAN)
-  if (tallyboard::haveAvx2()) checkWholeLines(tallyboard::classifyWholeLinesWithAvx2, content, expected);
+  if (tallyboard::haveAvx2()) checkWholeLines(tallyboard::classifyWholeLinesWithAvx2, content(data, size), expected);
 #endif
   if (count != expected.lines.size()) mismatch("the number of lines");
   if (!(tallies == expectedTallies)) mismatch("the tallies");

@@ -45,6 +45,21 @@ TEST(ScanDailyLog, CountsEveryLineAndShowsOneBannerPerLine) {
   EXPECT_EQ(scan.banners(), 5u);
 }
 
+// Counters stop at the top on both paths: lines taken by the block, and
+// lines that a NUL leaves to the reader.
+TEST(ScanDailyLog, EveryCounterStopsAt32767) {
+  for (const char* lineEnd : {"\r\n", "\0\r\n"}) {
+    ScratchDirectory scratch;
+    std::string log;
+    const std::string line = std::string("++ Hung up X- P+ D- U+ N+") + std::string(lineEnd, lineEnd[0] ? 2 : 3);
+    for (int n = 0; n < 65541; ++n) log += line;
+    writeFile("122194.LOG", log);
+    Scan scan;
+    EXPECT_EQ(scan.run(), (UsageTallies{32767, 32767, 32767, 32767, 32767, 32767, 32767})) << lineEnd[0];
+    EXPECT_EQ(scan.banners(), 65541u);
+  }
+}
+
 TEST(ScanDailyLog, EmptyLogShowsNoBanner) {
   ScratchDirectory scratch;
   writeFile("122194.LOG", "\x1a++ after the end\r\n");

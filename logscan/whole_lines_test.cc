@@ -121,6 +121,9 @@ TEST(ClassifyWholeLines, StopsBeforeTheFirstLineThatNeedsTheReader) {
            {"++ a\r\n" + std::string(32767, '+') + "\r\n" + rest, 1},
            {"++ a\r\n" + std::string(32766, '+') + "\r\n" + rest, 2},
            {rest + "\r\n" + std::string(32767, '-') + "\r\n" + rest, 1},
+           // A CR that is the last byte given may yet be followed by its LF.
+           {std::string(63, 'x') + "\r", 0},
+           {"++\r\n" + std::string(59, 'x') + "\r", 1},
        }) {
     for (auto [name, classify] : classifiers()) {
       UsageTallies tallies;

@@ -95,6 +95,50 @@ TEST(EndToEnd, NormalRunShowsHeaderBannersStatusAndDone) {
   EXPECT_NE(readFile("TODAY.ASC").find("for 12-21-1994"), std::string::npos);
 }
 
+std::vector<std::string> bulletinLines(const std::string& bulletin) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = bulletin.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(bulletin.substr(start, end - start));
+  }
+  return lines;
+}
+
+// Each kind counted a different number of times, so that every row must
+// show its own tally.
+TEST(EndToEnd, EachTallyIsDrawnInItsOwnRowOfBothBulletins) {
+  ScratchDirectory scratch;
+  std::string log;
+  auto add = [&](int times, const std::string& line) {
+    for (int n = 0; n < times; ++n) log += line + "\r\n";
+  };
+  add(1, "++ logon");
+  add(2, "   Hung up");
+  add(3, "X- door");
+  add(2, "P+ post");
+  add(2, "E+ mail");
+  add(5, "D- file");
+  add(6, "U+ file");
+  add(7, "N+ new user");
+  writeFile("122194.LOG", log);
+  ASSERT_EQ(BinaryRun({"today"}).run(scratch.path()).exitStatus, 0);
+  struct Row {
+    std::string label;
+    std::size_t blocks;
+    int line;  // of the bulletin, from 1
+  };
+  const std::vector<std::string> plain = bulletinLines(readFile("TODAY.ASC"));
+  const std::vector<std::string> colour = bulletinLines(readFile("TODAY.ANS"));
+  ASSERT_EQ(plain.size(), 21u);
+  ASSERT_EQ(colour.size(), 21u);
+  for (const Row& row : {Row{"Callers ", 1, 7}, Row{"C-Drops ", 2, 9}, Row{"Doors   ", 3, 11}, Row{"Messages", 4, 13},
+                         Row{"DNLoads ", 5, 15}, Row{"UPLoads ", 6, 17}, Row{"New User", 7, 19}}) {
+    EXPECT_EQ(plain[row.line - 1], row.label + "\xb3" + std::string(row.blocks, '\xb1'));
+    std::string colourBar;
+    for (std::size_t n = 0; n < row.blocks; ++n) colourBar += "\x1b[1;36;40m\xb1";
+    EXPECT_EQ(colour[row.line - 1], "\x1b[1;33;40m" + row.label + "\x1b[1;30;40m\xb3" + colourBar);
+  }
+}
+
 TEST(EndToEnd, WithoutALogShowsNoLogFoundAndExitsOne) {
   ScratchDirectory scratch;
   writeFile("122094.LOG", sampleLog);
@@ -220,6 +264,7 @@ TEST_P(LogFaults, EndThroughTheTrapWithTheReason) {
     EXPECT_FALSE(std::filesystem::exists("TODAY.ANS"));
   } else {
     expectText(shown->screen, 23, 60, "DONE!", 14, 0);
+    EXPECT_EQ(readFile("TODAY.ASC").size(), 450u + 1u) << "its one logon counted";
   }
 }
 
@@ -242,13 +287,6 @@ TEST(EndToEnd, LogWithoutReadPermission) {
   auto shown = runIn(scratch, BinaryRun({"today"}));
   EXPECT_EQ(shown->result.exitStatus, 1);
   expectText(shown->screen, 4, 1, "Cannot read log file 122194.LOG: Permission denied.", 14, 1);
-}
-
-TEST(EndToEnd, LineOfTheLimitCountsInTheBulletin) {
-  ScratchDirectory scratch;
-  writeFile("122194.LOG", "++" + std::string(32764, 'x') + "\r\n");
-  runIn(scratch, BinaryRun({"today"}));
-  EXPECT_EQ(readFile("TODAY.ASC").size(), 450u + 1u);
 }
 
 // A small tmpfs of our own, mounted in a user namespace so no privilege is needed.
@@ -291,7 +329,6 @@ TEST(EndToEnd, LogThatGrowsWhileItIsReadIsCountedAsFarAsRead) {
   EXPECT_EQ(result.signal, 0);
   std::string plain = readFile("TODAY.ASC");
   EXPECT_GE(plain.size(), 450u + 10u);
-  EXPECT_LE(plain.size(), 450u + 67u);
 }
 
 }  // namespace

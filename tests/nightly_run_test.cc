@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "driver/command_line.h"
 #include "tests/testing/binary_run.h"
 #include "tests/testing/fake_services.h"
 #include "tests/testing/held_log.h"

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "driver/program_driver.h"
 
 namespace tallyboard::testing {
 
@@ -110,19 +109,6 @@ int FaultyFileSystem::listDirectory(const std::string& path, std::vector<std::st
 
 int FaultyFileSystem::currentDirectory(std::string* path) {
   return pass("currentDirectory", EACCES, [&] { return real_.currentDirectory(path); });
-}
-
-int FakeWorld::run(const std::vector<std::string>& baseWords) { return run(baseWords, realFiles); }
-
-int FakeWorld::run(const std::vector<std::string>& baseWords, FileSystem& files) {
-  RunRequest request;
-  request.baseWords = baseWords;
-  return run(request, files);
-}
-
-int FakeWorld::run(const RunRequest& request, FileSystem& files) {
-  Services services{files, clock, ticker, keyboard, console, painter, errorOutput};
-  return runProgram(request, services);
 }
 
 std::string rowText(const TextConsole& console, int row) {

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/command_line.h"
-#include "driver/services.h"
+#include "console/keyboard.h"
+#include "console/text_console.h"
+#include "platform/date_text.h"
+#include "platform/file_system.h"
+#include "platform/ticker.h"
 #include "platform/byte_sink.h"
 
 namespace tallyboard::testing {
@@ -111,23 +114,6 @@ class FaultyFileSystem : public FileSystem {
   int failAt_;
   int calls_ = 0;
   std::vector<std::string> callNames_;
-};
-
-// The whole program's services with fakes for time, keys and screen.
-struct FakeWorld {
-  explicit FakeWorld(CalendarDate today = {1994, 12, 21}) : clock(today) {}
-  int run(const std::vector<std::string>& baseWords);
-  int run(const std::vector<std::string>& baseWords, FileSystem& files);
-  int run(const RunRequest& request, FileSystem& files);
-
-  PosixFileSystem realFiles;
-  FakeClock clock;
-  FakeTicker ticker;
-  FakeKeyboard keyboard{ticker};
-  StringSink sink;
-  FramePainter painter{sink, ticker};
-  TextConsole console{&painter};
-  StringSink errorOutput;
 };
 
 std::string rowText(const TextConsole& console, int row);
