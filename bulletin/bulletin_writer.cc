@@ -2,6 +2,7 @@
 
 #include "bulletin/bulletin_names.h"
 #include "bulletin/usage_chart.h"
+#include "console/screen_layout.h"
 #include "platform/replacement_file.h"
 
 namespace tallyboard {
@@ -20,8 +21,8 @@ std::string chartText(const UsageTallies& tallies, const std::string& dateText, 
 }
 
 void showStatus(TextConsole& console, int column, std::string_view status) {
-  console.setColour(14, 0);
-  console.moveTo(23, column);
+  console.setColour(colour::yellow, colour::black);
+  console.moveTo(screenLayout::statusRow, column);
   console.write(status);
 }
 
@@ -35,9 +36,9 @@ void writeBulletins(FileSystem& files, const std::string& dateText, TextConsole&
   const std::string leadLine = std::string(bulletinLeadLine) + std::string(lineEnd);
   colour.write(leadLine);
   plain.write(leadLine);
-  showStatus(console, 1, "WRITING ANSI BULLETIN         ");
+  showStatus(console, screenLayout::colourStatusColumn, "WRITING ANSI BULLETIN         ");
   colour.write(chartText(tallies, dateText, ChartVariant::colour));
-  showStatus(console, 30, "WRITING ASCII BULLETIN     ");
+  showStatus(console, screenLayout::plainStatusColumn, "WRITING ASCII BULLETIN     ");
   console.writeLine("");
   plain.write(chartText(tallies, dateText, ChartVariant::plain));
   colour.finish();

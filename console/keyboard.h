@@ -1,7 +1,5 @@
 #pragma once
 
-#include <termios.h>
-
 #include <cstdint>
 
 namespace tallyboard {
@@ -14,26 +12,6 @@ class Keyboard {
   virtual int pendingKeys() = 0;
   // Returns when the timeout has passed, or earlier when a key may have come.
   virtual void waitForKey(std::int64_t timeoutNs) = 0;
-};
-
-// Standard input. On a terminal in the foreground, typing is not echoed
-// and keys count as soon as they are pressed, until this object goes away
-// (or a signal ends the run). Anything else on stdin is left alone, and
-// waiting is a plain wait.
-class TerminalKeyboard : public Keyboard {
- public:
-  explicit TerminalKeyboard(int fd);
-  TerminalKeyboard(const TerminalKeyboard&) = delete;
-  TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
-  ~TerminalKeyboard() override;
-
-  int pendingKeys() override;
-  void waitForKey(std::int64_t timeoutNs) override;
-
- private:
-  int fd_;
-  bool watching_ = false;
-  termios original_{};
 };
 
 }  // namespace tallyboard

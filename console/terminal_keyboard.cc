@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "console/keyboard.h"
+#include "console/terminal_keyboard.h"
 #include "platform/exit_cleanup.h"
 
 namespace tallyboard {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/frame_painter.h"
-#include "console/keyboard.h"
+#include "console/terminal_keyboard.h"
 #include "driver/command_line.h"
 #include "driver/program_driver.h"
 #include "platform/byte_sink.h"

@@ -4,6 +4,7 @@
 
 #include "bulletin/bulletin_writer.h"
 #include "console/pause.h"
+#include "console/screen_layout.h"
 #include "driver/bulletin_base.h"
 #include "logscan/daily_log_scan.h"
 #include "logscan/progress_banner.h"
@@ -18,11 +19,11 @@ const std::string rule(76, '-');
 
 void writeHeader(TextConsole& console) {
   console.clear();
-  console.setColour(8, 0);
+  console.setColour(colour::darkGrey, colour::black);
   console.writeLine(rule);
-  console.setColour(13, 0);
+  console.setColour(colour::lightMagenta, colour::black);
   console.writeLine(screenCreditText);
-  console.setColour(8, 0);
+  console.setColour(colour::darkGrey, colour::black);
   console.writeLine(rule);
 }
 
@@ -48,13 +49,13 @@ void run(const RunRequest& request, Services& services) {
   writeBulletins(services.files, dateText, console, bulletinBase, tallies);
   services.painter.paint(console);
   pauseForKey(services.keyboard, services.ticker);
-  console.moveTo(23, 60);
-  console.setColour(14);
+  console.moveTo(screenLayout::statusRow, screenLayout::doneColumn);
+  console.setColour(colour::yellow);
   console.writeLine("DONE!");
 }
 
 int trap(Services& services, const std::string& message, const std::string& detail) {
-  services.console.setColour(14, 1);
+  services.console.setColour(colour::yellow, colour::blue);
   services.console.writeLine(printableText(message));
   std::string report = "tallyboard: " + message;
   if (!detail.empty()) report += " (" + detail + ")";

@@ -2,12 +2,14 @@
 
 #include <bitset>
 
+#include "console/screen_layout.h"
+
 namespace tallyboard {
 
 namespace {
 
-constexpr int firstRow = 5;
-constexpr int rows = 18;
+constexpr int firstRow = screenLayout::firstBannerRow;
+constexpr int rows = screenLayout::lastBannerRow - firstRow + 1;
 constexpr int columns = 69 + static_cast<int>(bannerText.size()) - 1;
 constexpr int reachableCells = rows * columns;
 
@@ -15,8 +17,9 @@ constexpr int reachableCells = rows * columns;
 
 BannerPlace bannerPlaceFrom(std::uint32_t rowState, std::uint32_t columnState, std::uint32_t colourState) {
   BannerPlace place{};
-  place.row = RandomSequence::scaled(rowState, 23);
-  if (place.row < 5) place.row = 10;
+  // Draws 0 to 22; those above the banners' rows move to row 10.
+  place.row = RandomSequence::scaled(rowState, screenLayout::lastBannerRow + 1);
+  if (place.row < firstRow) place.row = 10;
   place.column = RandomSequence::scaled(columnState, 70);
   if (place.column == 0) place.column = 1;
   place.colour = RandomSequence::scaled(colourState, 15);
@@ -58,14 +61,14 @@ void ProgressBanner::bringScreenUpToDate() {
       if (taken[cell]) continue;
       taken.set(cell);
       ++cellsTaken;
-      console_.setColour(place.colour, 0);
+      console_.setColour(place.colour, colour::black);
       console_.moveTo(place.row, place.column + i);
       console_.write(bannerText.substr(static_cast<std::size_t>(i), 1));
     }
   }
   owed_ = 0;
   // Where writing the newest banner and ending its line leaves the cursor.
-  console_.setColour(newest.colour, 0);
+  console_.setColour(newest.colour, colour::black);
   console_.moveTo(newest.row + 1, 1);
 }
 

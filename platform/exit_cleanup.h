@@ -1,8 +1,10 @@
 #pragma once
 
-#include <termios.h>
+#include <signal.h>
 
 #include <string>
+
+struct termios;
 
 namespace tallyboard::exitCleanup {
 

@@ -16,6 +16,7 @@
 #include "platform/byte_sink.h"
 #include "platform/exit_cleanup.h"
 #include "tests/testing/binary_run.h"
+#include "console/terminal_keyboard.h"
 #include "tests/testing/fake_services.h"
 
 namespace tallyboard::testing {
