@@ -20,6 +20,8 @@ struct WrapCase {
   int cursorRow, cursorColumn;
 };
 
+void PrintTo(const WrapCase& c, std::ostream* out) { *out << c.name; }
+
 class WrapRule : public ::testing::TestWithParam<WrapCase> {};
 
 TEST_P(WrapRule, PlacesTextAndCursor) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <string>
 
 namespace tallyboard {
@@ -11,6 +13,12 @@ struct MarkerCase {
   const char* line;
   UsageTallies added;
 };
+
+// Stable test names: the line, with what is not a letter, digit, "+" or
+// "-" shown as "_".
+void PrintTo(const MarkerCase& c, std::ostream* out) {
+  for (const char* p = c.line; *p; ++p) *out << (std::isalnum(static_cast<unsigned char>(*p)) || *p == '+' || *p == '-' ? *p : '_');
+}
 
 UsageTallies with(std::int16_t UsageTallies::*field, std::int16_t count = 1) {
   UsageTallies tallies;

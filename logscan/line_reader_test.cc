@@ -33,6 +33,9 @@ struct LineCase {
   Lines lines;
 };
 
+// Stable test names: the case's name, not its bytes.
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
+
 class LineRules : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(LineRules, SplitsContentIntoLines) { EXPECT_EQ(readAllLines(GetParam().content), GetParam().lines); }

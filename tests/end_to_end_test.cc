@@ -198,6 +198,8 @@ struct FaultCase {
   int messageColumn;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
 int rowBelowLastBanner(int lines) {
   RandomSequence sequence;
   BannerPlace place{};
@@ -249,6 +251,8 @@ struct LogCase {
   int exitStatus;
   std::string message;  // on row 4, or nothing for a run that succeeds
 };
+
+void PrintTo(const LogCase& c, std::ostream* out) { *out << c.name; }
 
 class LogFaults : public ::testing::TestWithParam<LogCase> {};
 
