@@ -32,15 +32,25 @@ class BbsLogMaker {
 
 inline std::string BbsLogMaker::entry(const std::string& node) {
   switch (next(10)) {
-    case 0: return "D- downloaded FILE" + number(next(10000), 4) + ".ZIP from MAIN";
-    case 1: return "D- downloaded QWK packet";
-    case 2: return "U+ uploaded REP packet";
-    case 3: return "U+ uploaded NEW" + number(next(100), 2) + ".ZIP to UPLOADS";
-    case 4: return "X- (" + node + ") ran external program";
-    case 5: case 6: return "P+ posted on General";
-    case 7: return "E+ sent e-mail";
-    case 8: return "   Hung up after " + std::to_string(1 + next(60)) + " minutes";
-    default: return "   Read " + std::to_string(next(200)) + " messages in General";
+    case 0:
+      return "D- downloaded FILE" + number(next(10000), 4) + ".ZIP from MAIN";
+    case 1:
+      return "D- downloaded QWK packet";
+    case 2:
+      return "U+ uploaded REP packet";
+    case 3:
+      return "U+ uploaded NEW" + number(next(100), 2) + ".ZIP to UPLOADS";
+    case 4:
+      return "X- (" + node + ") ran external program";
+    case 5:
+    case 6:
+      return "P+ posted on General";
+    case 7:
+      return "E+ sent e-mail";
+    case 8:
+      return "   Hung up after " + std::to_string(1 + next(60)) + " minutes";
+    default:
+      return "   Read " + std::to_string(next(200)) + " messages in General";
   }
 }
 
@@ -52,8 +62,8 @@ inline int BbsLogMaker::appendCall(std::string& out) {
     ++lines;
   };
   std::string node = number(next(10000), 4);
-  line("++ (" + node + ") user" + std::to_string(next(500)) + " Logon " + std::to_string(1 + next(900)) +
-       " - Node " + std::to_string(1 + next(4)));
+  line("++ (" + node + ") user" + std::to_string(next(500)) + " Logon " +
+       std::to_string(1 + next(900)) + " - Node " + std::to_string(1 + next(4)));
   if (next(20) == 0) line("N+ New user");
   for (unsigned n = next(12); n > 0; --n) line(entry(node));
   line("");

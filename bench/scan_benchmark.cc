@@ -32,7 +32,8 @@ UsageTallies readLineByLine(LogLineReader& reader) {
 template <typename Scan>
 void timeScan(benchmark::State& state, const std::string& log, Scan scan) {
   int fd = ::memfd_create("log", 0);
-  if (::write(fd, log.data(), log.size()) != static_cast<ssize_t>(log.size())) state.SkipWithError("memfd");
+  if (::write(fd, log.data(), log.size()) != static_cast<ssize_t>(log.size()))
+    state.SkipWithError("memfd");
   PosixFileSystem files;
   for (auto _ : state) {
     ::lseek(fd, 0, SEEK_SET);
@@ -50,7 +51,9 @@ void scanCore(benchmark::State& state, const std::string& log) {
   });
 }
 
-void lineReaderAlone(benchmark::State& state, const std::string& log) { timeScan(state, log, readLineByLine); }
+void lineReaderAlone(benchmark::State& state, const std::string& log) {
+  timeScan(state, log, readLineByLine);
+}
 
 std::string withNulInEveryLine(const std::string& log) {
   std::string odd;
@@ -65,7 +68,8 @@ const std::string realistic = bench::makeBbsLog(logBytes);
 const std::string emptyLines = repeatedLines("", logBytes);
 const std::string longLines = repeatedLines(std::string(30000, 'x'), logBytes);
 const std::string nulInEveryLine = withNulInEveryLine(realistic);
-const std::string plusMinus = repeatedLines(std::string(60, '+').replace(1, 58, std::string(29, '-') + std::string(29, '+')), logBytes);
+const std::string plusMinus = repeatedLines(
+    std::string(60, '+').replace(1, 58, std::string(29, '-') + std::string(29, '+')), logBytes);
 
 BENCHMARK_CAPTURE(scanCore, realistic, realistic)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scanCore, emptyLines, emptyLines)->Unit(benchmark::kMillisecond);

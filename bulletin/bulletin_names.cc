@@ -27,7 +27,9 @@ std::string matchedDirectory(FileSystem& files, const std::vector<std::string>& 
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     const std::string& part = parts[i];
     if (part.empty()) continue;
-    std::string matched = part == "." || part == ".." ? part : findEntry(files, directory, part, failureContext).value_or(part);
+    std::string matched = part == "." || part == ".."
+                              ? part
+                              : findEntry(files, directory, part, failureContext).value_or(part);
     directory = joinPath(directory, matched);
   }
   return directory;
@@ -44,7 +46,8 @@ BulletinTarget matchedBulletin(FileSystem& files, const std::string& directory,
 BulletinTargets locateBulletins(FileSystem& files, const std::string& bulletinBase) {
   auto parts = splitPath(bulletinBase);
   if (parts.back().empty()) throw Failure("No bulletin name given.");
-  std::string directory = matchedDirectory(files, parts, "Cannot write bulletin " + bulletinBase + ".ANS");
+  std::string directory =
+      matchedDirectory(files, parts, "Cannot write bulletin " + bulletinBase + ".ANS");
   const std::string& name = parts.back();
   return {matchedBulletin(files, directory, name + ".ANS", bulletinBase + ".ANS"),
           matchedBulletin(files, directory, name + ".ASC", bulletinBase + ".ASC")};

@@ -11,7 +11,8 @@ namespace {
 constexpr std::string_view lineEnd = "\r\n";
 constexpr std::string_view bulletinLeadLine = "\x01L";
 
-std::string chartText(const UsageTallies& tallies, const std::string& dateText, ChartVariant variant) {
+std::string chartText(const UsageTallies& tallies, const std::string& dateText,
+                      ChartVariant variant) {
   std::string text;
   for (const auto& line : chartLines(tallies, dateText, variant)) {
     text += line;

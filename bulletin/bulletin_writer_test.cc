@@ -83,7 +83,8 @@ TEST(WriteBulletins, LowerCaseDirectoryAndBulletinAreFound) {
   Writer writer;
   writer.write("BBS\\GFILES/TODAY");
   EXPECT_EQ(readFile("bbs/gfiles/today.ans").substr(0, 2), "\x01L");
-  EXPECT_TRUE(std::filesystem::exists("bbs/gfiles/TODAY.ASC")) << "a new bulletin takes the name given";
+  EXPECT_TRUE(std::filesystem::exists("bbs/gfiles/TODAY.ASC"))
+      << "a new bulletin takes the name given";
   EXPECT_FALSE(std::filesystem::exists("BBS"));
   EXPECT_FALSE(std::filesystem::exists("bbs/gfiles/TODAY.ANS"));
 }
@@ -94,7 +95,8 @@ TEST(WriteBulletins, FailuresNameTheBulletinAndLeaveTheOldOnesAlone) {
   writeFile("TODAY.ASC", "old plain");
   std::filesystem::create_directory("DIR.ANS");
   Writer writer;
-  EXPECT_EQ(writer.failure("NOPE/TODAY"), "Cannot write bulletin NOPE/TODAY.ANS: No such file or directory.");
+  EXPECT_EQ(writer.failure("NOPE/TODAY"),
+            "Cannot write bulletin NOPE/TODAY.ANS: No such file or directory.");
   EXPECT_EQ(writer.failure("DIR"), "Cannot write bulletin DIR.ANS: Is a directory.");
   EXPECT_EQ(writer.failure(""), "No bulletin name given.");
   EXPECT_EQ(writer.failure("BBS/"), "No bulletin name given.");

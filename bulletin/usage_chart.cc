@@ -11,9 +11,9 @@ constexpr char verticalLine = '\xB3';
 constexpr char block = '\xB1';
 
 const std::string titleLead = std::string(23, ' ') + "BBS Usage Statistics for ";
-const std::string scale = std::string(17, ' ') + "10" + std::string(8, ' ') + "20" + std::string(8, ' ') +
-                          "30" + std::string(8, ' ') + "40" + std::string(8, ' ') + "50" +
-                          std::string(9, ' ') + "60+";
+const std::string scale = std::string(17, ' ') + "10" + std::string(8, ' ') + "20" +
+                          std::string(8, ' ') + "30" + std::string(8, ' ') + "40" +
+                          std::string(8, ' ') + "50" + std::string(9, ' ') + "60+";
 const std::string topRule = std::string(8, ' ') + topLeftCorner + std::string(68, tickMark);
 const std::string spacer = std::string(8, ' ') + verticalLine;
 
@@ -48,7 +48,8 @@ class LineMaker {
 std::string rowLine(ChartVariant variant, std::string_view label, std::int16_t tally) {
   LineMaker line(variant);
   line.prefix(ansiYellow).text(label).prefix(ansiGray).text(std::string_view(&verticalLine, 1));
-  for (int i = barBlocks(tally); i > 0; --i) line.prefix(ansiCyan).text(std::string_view(&block, 1));
+  for (int i = barBlocks(tally); i > 0; --i)
+    line.prefix(ansiCyan).text(std::string_view(&block, 1));
   return line.take();
 }
 

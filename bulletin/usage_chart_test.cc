@@ -9,14 +9,18 @@ namespace tallyboard {
 namespace {
 
 std::size_t withLineEnds(const std::vector<std::string>& lines) {
-  return std::accumulate(lines.begin(), lines.end(), std::size_t{0},
-                         [](std::size_t sum, const std::string& line) { return sum + line.size() + 2; });
+  return std::accumulate(
+      lines.begin(), lines.end(), std::size_t{0},
+      [](std::size_t sum, const std::string& line) { return sum + line.size() + 2; });
 }
 
-UsageTallies allTallies(std::int16_t value) { return {value, value, value, value, value, value, value}; }
+UsageTallies allTallies(std::int16_t value) {
+  return {value, value, value, value, value, value, value};
+}
 
 std::string withoutColourPrefixes(std::string line) {
-  for (auto at = line.find('\x1b'); at != std::string::npos; at = line.find('\x1b')) line.erase(at, 10);
+  for (auto at = line.find('\x1b'); at != std::string::npos; at = line.find('\x1b'))
+    line.erase(at, 10);
   return line;
 }
 
@@ -43,7 +47,8 @@ TEST(ChartLines, AllZeroChartByteForByte) {
   EXPECT_EQ(plain[1], "");
   EXPECT_EQ(plain[2], "                 10        20        30        40        50         60+");
   EXPECT_EQ(plain[3], "        \xda" + std::string(68, '\xc1'));
-  const char* labels[] = {"Callers ", "C-Drops ", "Doors   ", "Messages", "DNLoads ", "UPLoads ", "New User"};
+  const char* labels[] = {"Callers ", "C-Drops ", "Doors   ", "Messages",
+                          "DNLoads ", "UPLoads ", "New User"};
   for (int row = 0; row < 7; ++row) {
     EXPECT_EQ(plain[4 + 2 * row], "        \xb3");
     EXPECT_EQ(plain[5 + 2 * row], std::string(labels[row]) + "\xb3");
@@ -73,7 +78,8 @@ TEST(ChartLines, BarsHaveOneBlockPerEventEachWithItsCyanPrefix) {
 }
 
 TEST(ChartLines, FullBarsAreNeverFolded) {
-  for (std::int16_t tally : {std::int16_t{67}, std::int16_t{68}, std::int16_t{30000}, std::int16_t{-1}}) {
+  for (std::int16_t tally :
+       {std::int16_t{67}, std::int16_t{68}, std::int16_t{30000}, std::int16_t{-1}}) {
     auto plain = chartLines(allTallies(tally), "12-21-1994", ChartVariant::plain);
     auto colour = chartLines(allTallies(tally), "12-21-1994", ChartVariant::colour);
     for (int row = 0; row < 7; ++row) {
@@ -86,10 +92,12 @@ TEST(ChartLines, FullBarsAreNeverFolded) {
 }
 
 TEST(ChartLines, ColourLinesWithoutTheirPrefixesAreThePlainLines) {
-  for (const UsageTallies& tallies : {UsageTallies{}, UsageTallies{5, 0, 12, 67, 1, 300, 2}, allTallies(-5)}) {
+  for (const UsageTallies& tallies :
+       {UsageTallies{}, UsageTallies{5, 0, 12, 67, 1, 300, 2}, allTallies(-5)}) {
     auto plain = chartLines(tallies, "01-02-2003", ChartVariant::plain);
     auto colour = chartLines(tallies, "01-02-2003", ChartVariant::colour);
-    for (std::size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(withoutColourPrefixes(colour[i]), plain[i]) << i;
+    for (std::size_t i = 0; i < plain.size(); ++i)
+      EXPECT_EQ(withoutColourPrefixes(colour[i]), plain[i]) << i;
   }
 }
 

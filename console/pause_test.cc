@@ -11,7 +11,8 @@ using testing::FakeKeyboard;
 using testing::FakeTicker;
 
 TEST(Pause, LastsEighteenTicksFromTheFirstTickAfterItBegins) {
-  for (std::int64_t start : {std::int64_t{0}, pcTimerTickNs - 1, 5 * pcTimerTickNs, std::int64_t{123456789012}}) {
+  for (std::int64_t start :
+       {std::int64_t{0}, pcTimerTickNs - 1, 5 * pcTimerTickNs, std::int64_t{123456789012}}) {
     std::int64_t length = pauseDeadline(start) - start;
     EXPECT_GE(length, 930000000) << start;
     EXPECT_LE(length, 990000000) << start;

@@ -39,16 +39,15 @@ TEST_P(WrapRule, PlacesTextAndCursor) {
 
 INSTANTIATE_TEST_SUITE_P(
     TextConsole, WrapRule,
-    ::testing::Values(
-        WrapCase{"fits", 5, 10, 9, false, 5, 10, 5, 19},
-        WrapCase{"fitsExactlyToColumn80", 5, 72, 9, false, 5, 72, 5, 81},
-        WrapCase{"tooLongMovesToNextRowFirst", 5, 73, 9, false, 6, 1, 6, 10},
-        WrapCase{"tooLongAtColumnOneRunsOn", 5, 1, 85, false, 5, 1, 6, 6},
-        WrapCase{"fullRowThenEndLineMovesOnce", 5, 1, 80, true, 5, 1, 6, 1},
-        WrapCase{"endLineOnRow23GoesTo24", 23, 60, 5, true, 23, 60, 24, 1},
-        WrapCase{"endLineOnRow24Scrolls", 24, 1, 18, true, 23, 1, 24, 1},
-        WrapCase{"endLineOnRow25ScrollsAndLandsOn24", 25, 1, 5, true, 25, 1, 24, 1},
-        WrapCase{"tooLongOnRow23BehindStatus", 23, 31, 60, true, 23, 1, 24, 1}),
+    ::testing::Values(WrapCase{"fits", 5, 10, 9, false, 5, 10, 5, 19},
+                      WrapCase{"fitsExactlyToColumn80", 5, 72, 9, false, 5, 72, 5, 81},
+                      WrapCase{"tooLongMovesToNextRowFirst", 5, 73, 9, false, 6, 1, 6, 10},
+                      WrapCase{"tooLongAtColumnOneRunsOn", 5, 1, 85, false, 5, 1, 6, 6},
+                      WrapCase{"fullRowThenEndLineMovesOnce", 5, 1, 80, true, 5, 1, 6, 1},
+                      WrapCase{"endLineOnRow23GoesTo24", 23, 60, 5, true, 23, 60, 24, 1},
+                      WrapCase{"endLineOnRow24Scrolls", 24, 1, 18, true, 23, 1, 24, 1},
+                      WrapCase{"endLineOnRow25ScrollsAndLandsOn24", 25, 1, 5, true, 25, 1, 24, 1},
+                      WrapCase{"tooLongOnRow23BehindStatus", 23, 31, 60, true, 23, 1, 24, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextConsole, ScrollMovesRowsOneTo24AndLeavesRow25) {

@@ -47,8 +47,9 @@ std::string optionProblem(int code, int option, const std::string& argument) {
   bool isLong = argument.rfind("--", 0) == 0;
   std::string name = argument.substr(0, argument.find('='));
   if (code == ':') {
-    return isLong ? "option '" + name + "' requires an argument"
-                  : std::string("option requires an argument -- '") + static_cast<char>(option) + "'";
+    return isLong
+               ? "option '" + name + "' requires an argument"
+               : std::string("option requires an argument -- '") + static_cast<char>(option) + "'";
   }
   if (!isLong) return std::string("invalid option -- '") + static_cast<char>(option) + "'";
   if (option != 0) return "option '" + name + "' doesn't allow an argument";
@@ -81,16 +82,28 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         dateGiven = true;
         break;
       }
-      case yesterdayOption: yesterdayGiven = true; break;
-      case 'h': help = true; break;
-      case 'V': version = true; break;
-      default: return usageError(optionProblem(c, optopt, argv[optind - 1]));
+      case yesterdayOption:
+        yesterdayGiven = true;
+        break;
+      case 'h':
+        help = true;
+        break;
+      case 'V':
+        version = true;
+        break;
+      default:
+        return usageError(optionProblem(c, optopt, argv[optind - 1]));
     }
   }
-  if (dateGiven && yesterdayGiven) return usageError("--date and --yesterday cannot be used together");
-  if (help) line.action = CommandLine::Action::help;
-  else if (version) line.action = CommandLine::Action::version;
-  line.request.day = dateGiven ? DayChoice::given : yesterdayGiven ? DayChoice::yesterday : DayChoice::today;
+  if (dateGiven && yesterdayGiven)
+    return usageError("--date and --yesterday cannot be used together");
+  if (help)
+    line.action = CommandLine::Action::help;
+  else if (version)
+    line.action = CommandLine::Action::version;
+  line.request.day = dateGiven        ? DayChoice::given
+                     : yesterdayGiven ? DayChoice::yesterday
+                                      : DayChoice::today;
   for (int i = optind; i < argc; ++i) line.request.baseWords.emplace_back(argv[i]);
   return line;
 }

@@ -12,7 +12,7 @@ enum class DayChoice { today, yesterday, given };
 // What a run is asked to do once the options are taken off.
 struct RunRequest {
   DayChoice day = DayChoice::today;
-  CalendarDate givenDay;                // for DayChoice::given
+  CalendarDate givenDay;               // for DayChoice::given
   std::vector<std::string> baseWords;  // they form BulletinBase
 };
 

@@ -32,7 +32,8 @@ std::string trapMessage(const TextConsole& console) {
   for (int row = 1; row <= screenRows; ++row) {
     for (int column = 1; column <= screenColumns; ++column) {
       const Cell& cell = console.cell(row, column);
-      if (cell.foreground == 14 && cell.background == 1 && (cell.character != ' ' || !message.empty())) {
+      if (cell.foreground == 14 && cell.background == 1 &&
+          (cell.character != ' ' || !message.empty())) {
         message += static_cast<char>(cell.character);
       }
     }
@@ -53,11 +54,13 @@ TEST(FaultPoints, EveryFileSystemCallOfARunMayFailWithoutLoss) {
     newColour = readFile("TODAY.ANS");
     newPlain = readFile("TODAY.ASC");
   }
-  const std::set<std::string> covered = {"open", "read", "write", "fsync", "close", "rename",
-                                         "lstat", "stat", "listDirectory", "fchmod", "fchown"};
+  const std::set<std::string> covered = {"open",          "read",   "write", "fsync",
+                                         "close",         "rename", "lstat", "stat",
+                                         "listDirectory", "fchmod", "fchown"};
   // Giving a file to its old owner is done where permitted and skipped where not.
   const std::set<std::string> tolerated = {"fchown"};
-  for (const auto& call : calls) ASSERT_TRUE(covered.count(call)) << "a call the faults do not cover: " << call;
+  for (const auto& call : calls)
+    ASSERT_TRUE(covered.count(call)) << "a call the faults do not cover: " << call;
   auto colourRenamed = std::find(calls.begin(), calls.end(), "rename") - calls.begin() + 1;
 
   for (int k = 1; k <= static_cast<int>(calls.size()); ++k) {

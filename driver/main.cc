@@ -33,8 +33,8 @@ int runOnTheRealSystem(const RunRequest& request) {
   // scribble over the screen.
   FdSink standardError(STDERR_FILENO);
   NullSink nowhere;
-  ByteSink& errorOutput = sameOpenFile(STDOUT_FILENO, STDERR_FILENO) ? static_cast<ByteSink&>(nowhere)
-                                                                      : standardError;
+  ByteSink& errorOutput =
+      sameOpenFile(STDOUT_FILENO, STDERR_FILENO) ? static_cast<ByteSink&>(nowhere) : standardError;
   Services services{files, clock, ticker, keyboard, console, painter, errorOutput};
   return runProgram(request, services);
 }
@@ -44,12 +44,18 @@ int runOnTheRealSystem(const RunRequest& request) {
 int main(int argc, char** argv) {
   CommandLine command = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (command.action) {
-    case CommandLine::Action::help: FdSink(STDOUT_FILENO).write(usageText()); return exitDone;
-    case CommandLine::Action::version: FdSink(STDOUT_FILENO).write(versionText()); return exitDone;
+    case CommandLine::Action::help:
+      FdSink(STDOUT_FILENO).write(usageText());
+      return exitDone;
+    case CommandLine::Action::version:
+      FdSink(STDOUT_FILENO).write(versionText());
+      return exitDone;
     case CommandLine::Action::usageError:
-      FdSink(STDERR_FILENO).write("tallyboard: " + command.problem + "\nTry 'tallyboard --help'.\n");
+      FdSink(STDERR_FILENO)
+          .write("tallyboard: " + command.problem + "\nTry 'tallyboard --help'.\n");
       return exitUsage;
-    case CommandLine::Action::run: break;
+    case CommandLine::Action::run:
+      break;
   }
   return runOnTheRealSystem(command.request);
 }

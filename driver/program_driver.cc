@@ -67,9 +67,12 @@ int trap(Services& services, const std::string& message, const std::string& deta
 
 CalendarDate dayOfRun(const RunRequest& request, Clock& clock) {
   switch (request.day) {
-    case DayChoice::given: return request.givenDay;
-    case DayChoice::yesterday: return dayBefore(clock.today());
-    case DayChoice::today: break;
+    case DayChoice::given:
+      return request.givenDay;
+    case DayChoice::yesterday:
+      return dayBefore(clock.today());
+    case DayChoice::today:
+      break;
   }
   return clock.today();
 }

@@ -72,7 +72,8 @@ TEST(RunProgram, ADayThatNoDateTextNamesEndsInTheTrap) {
   writeFile("010100.LOG", sampleLog);
   FakeWorld world({2100, 1, 1});
   EXPECT_EQ(world.run({"today"}), exitFailed);
-  EXPECT_EQ(world.errorOutput.text, "tallyboard: The date 01-01-2100 is outside the years 1900 to 2099.\n");
+  EXPECT_EQ(world.errorOutput.text,
+            "tallyboard: The date 01-01-2100 is outside the years 1900 to 2099.\n");
   EXPECT_FALSE(std::filesystem::exists("TODAY.ANS"));
 }
 
@@ -92,7 +93,8 @@ TEST(RunProgram, MessagesNeverCarryControlBytesToTheScreen) {
   writeFile("122194.LOG", "");
   FakeWorld world;
   world.run({"NO\x1b[2J/x"});
-  EXPECT_EQ(rowText(world.console, 4).substr(0, 62), "Cannot write bulletin NO?[2J/X.ANS: No such file or directory.");
+  EXPECT_EQ(rowText(world.console, 4).substr(0, 62),
+            "Cannot write bulletin NO?[2J/X.ANS: No such file or directory.");
 }
 
 // Runs with the write of one bulletin's chart failing; returns the world for its screen.
@@ -128,7 +130,8 @@ TEST(RunProgram, FailureWhileTheColourBulletinIsWrittenFollowsItsStatus) {
   FailedWrite run("colour");
   EXPECT_EQ(run.status, exitFailed);
   EXPECT_EQ(rowText(run.world.console, 22), "WRITING ANSI BULLETIN" + std::string(59, ' '));
-  EXPECT_EQ(rowText(run.world.console, 23).substr(0, 58), "Cannot write bulletin TODAY.ANS: No space left on device. ");
+  EXPECT_EQ(rowText(run.world.console, 23).substr(0, 58),
+            "Cannot write bulletin TODAY.ANS: No space left on device. ");
   EXPECT_EQ(run.world.console.cell(23, 1), (Cell{'C', 14, 1}));
   EXPECT_EQ(readFile("TODAY.ANS"), "old colour");
   EXPECT_EQ(readFile("TODAY.ASC"), "old plain");
@@ -140,8 +143,10 @@ TEST(RunProgram, FailureAfterThePlainStatusScrollsTheMessageToRow23) {
   const TextConsole& console = run.world.console;
   EXPECT_EQ(rowText(console, 1), std::string(80, ' ').replace(0, 75, screenCreditText))
       << "the top rule scrolled away";
-  EXPECT_EQ(rowText(console, 23).substr(0, 58), "Cannot write bulletin TODAY.ASC: No space left on device. ");
-  EXPECT_EQ(rowText(console, 22).substr(0, 51), "WRITING ANSI BULLETIN        WRITING ASCII BULLETIN");
+  EXPECT_EQ(rowText(console, 23).substr(0, 58),
+            "Cannot write bulletin TODAY.ASC: No space left on device. ");
+  EXPECT_EQ(rowText(console, 22).substr(0, 51),
+            "WRITING ANSI BULLETIN        WRITING ASCII BULLETIN");
   EXPECT_EQ(console.cell(24, 40), (Cell{' ', 14, 1})) << "a blue bar";
   EXPECT_EQ(readFile("TODAY.ANS"), "old colour");
 }

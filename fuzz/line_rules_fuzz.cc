@@ -27,7 +27,9 @@ struct LineCount : tallyboard::ScanProgress {
 };
 
 // The first byte chooses the size of the reads; the rest is the log.
-std::size_t readSize(const std::uint8_t* data) { return 1 + data[0] % 64 * (data[0] & 0x80 ? 1024 : 1); }
+std::size_t readSize(const std::uint8_t* data) {
+  return 1 + data[0] % 64 * (data[0] & 0x80 ? 1024 : 1);
+}
 std::string_view content(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data + 1), size - 1};
 }
@@ -47,12 +49,14 @@ void checkWholeLines(tallyboard::WholeLines (*classify)(std::string_view, UsageT
   tallyboard::WholeLines whole = classify(content, tallies);
   if (whole.lines > expected.lines.size()) mismatch("whole lines: too many lines");
   if (whole.lines == 0) {
-    if (whole.bytes != 0 || !(tallies == UsageTallies{})) mismatch("whole lines: nothing taken, something counted");
+    if (whole.bytes != 0 || !(tallies == UsageTallies{}))
+      mismatch("whole lines: nothing taken, something counted");
     return;
   }
   if (whole.bytes != expected.ends[whole.lines - 1]) {
     std::fprintf(stderr, "%zu lines taken as %zu bytes; the naive reading ends them at %zu\n",
-                 static_cast<std::size_t>(whole.lines), whole.bytes, expected.ends[whole.lines - 1]);
+                 static_cast<std::size_t>(whole.lines), whole.bytes,
+                 expected.ends[whole.lines - 1]);
     mismatch("whole lines: bytes taken");
   }
   UsageTallies counted;
@@ -105,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkScan(data, size, expected, expectedTallies);
   checkWholeLines(tallyboard::classifyWholeLinesPortably, content(data, size), expected);
 #if defined(TALLYBOARD_HAVE_AVX2_SCAN)
-  if (tallyboard::haveAvx2()) checkWholeLines(tallyboard::classifyWholeLinesWithAvx2, content(data, size), expected);
+  if (tallyboard::haveAvx2())
+    checkWholeLines(tallyboard::classifyWholeLinesWithAvx2, content(data, size), expected);
 #endif
   if (count != expected.lines.size()) mismatch("the number of lines");
   if (!(tallies == expectedTallies)) mismatch("the tallies");

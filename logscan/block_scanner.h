@@ -63,7 +63,8 @@ constexpr std::size_t noWord = blockWordCount;
 constexpr std::array<std::size_t, markerTable.size()> shutOutWordOf = [] {
   std::array<std::size_t, markerTable.size()> words{};
   std::size_t next = markerTable.size();
-  for (std::size_t m = 0; m < markerTable.size(); ++m) words[m] = markerTable[m].unlessLineHolds.empty() ? noWord : next++;
+  for (std::size_t m = 0; m < markerTable.size(); ++m)
+    words[m] = markerTable[m].unlessLineHolds.empty() ? noWord : next++;
   return words;
 }();
 
@@ -79,8 +80,10 @@ template <typename Vector, std::size_t w, typename Register, typename Spread>
 auto wordEnds(const Register (&shifted)[comparedBytes], const Spread& spread) {
   constexpr std::string_view word = blockWords[w].substr(0, comparedBytes);
   auto found = Vector::equal(shifted[0], spread[word.back()]);
-  if constexpr (word.size() >= 2) found = Vector::both(found, Vector::equal(shifted[1], spread[word[word.size() - 2]]));
-  if constexpr (word.size() >= 3) found = Vector::both(found, Vector::equal(shifted[2], spread[word[word.size() - 3]]));
+  if constexpr (word.size() >= 2)
+    found = Vector::both(found, Vector::equal(shifted[1], spread[word[word.size() - 2]]));
+  if constexpr (word.size() >= 3)
+    found = Vector::both(found, Vector::equal(shifted[2], spread[word[word.size() - 3]]));
   return found;
 }
 
@@ -93,7 +96,9 @@ class Spread {
   Spread() {
     for (int c = 0; c < 128; ++c) byte_[c] = Vector::spread(static_cast<char>(c));
   }
-  const typename Vector::Register& operator[](char c) const { return byte_[static_cast<unsigned char>(c) & 127]; }
+  const typename Vector::Register& operator[](char c) const {
+    return byte_[static_cast<unsigned char>(c) & 127];
+  }
 
  private:
   typename Vector::Register byte_[128];
@@ -105,8 +110,11 @@ BlockBits blockBits(const char* block, const Spread<Vector>& spread, std::index_
   BlockBits bits;
   for (std::size_t part = 0; part < blockBytes; part += Vector::lanes) {
     const char* at = block + part;
-    typename Vector::Register shifted[comparedBytes] = {Vector::load(at), Vector::load(at - 1), Vector::load(at - 2)};
-    auto put = [&](Bits& into, auto found) { into |= static_cast<Bits>(Vector::mask(found)) << part; };
+    typename Vector::Register shifted[comparedBytes] = {Vector::load(at), Vector::load(at - 1),
+                                                        Vector::load(at - 2)};
+    auto put = [&](Bits& into, auto found) {
+      into |= static_cast<Bits>(Vector::mask(found)) << part;
+    };
     auto is = [&](char c) { return Vector::equal(shifted[0], spread[c]); };
     put(bits.ends, is('\r'));
     auto lineFeedInText = Vector::butNot(is('\n'), Vector::equal(shifted[1], spread['\r']));
@@ -149,8 +157,8 @@ class BlockScanner {
     // The bytes before the first block end the line before it: as good as none.
     std::copy_n(bytes_.begin(), std::min(blockBytes, bytes_.size()), firstBlock_ + 2);
     for (std::size_t start = 0; start + blockBytes <= bytes_.size(); start += blockBytes) {
-      BlockBits bits = blockBits<Vector>(start == 0 ? firstBlock_ + 2 : bytes_.data() + start, spread_,
-                                         std::make_index_sequence<blockWordCount>());
+      BlockBits bits = blockBits<Vector>(start == 0 ? firstBlock_ + 2 : bytes_.data() + start,
+                                         spread_, std::make_index_sequence<blockWordCount>());
       Bits ends = endsOfLinesToTake(bits, start);
       countLines(bits, ends, start, std::make_index_sequence<blockWordCount>());
       if (bits.unplain != 0 || ends != bits.ends) break;
@@ -158,7 +166,8 @@ class BlockScanner {
     for (std::size_t m = 0; m < markerTable.size(); ++m) {
       std::int16_t& tally = tallies.*markerTable[m].tally;
       // Counting one at a time stops at the top; so does adding them all at once.
-      tally = static_cast<std::int16_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(tally) + lines_[m], maxTally));
+      tally = static_cast<std::int16_t>(
+          std::min<std::uint64_t>(static_cast<std::uint64_t>(tally) + lines_[m], maxTally));
     }
     return {takenBytes_, takenLines_};
   }
@@ -172,7 +181,9 @@ class BlockScanner {
     if (bits.unplain != 0) ends &= (bits.unplain & -bits.unplain) - 1;
     if (start + blockBytes == bytes_.size()) ends &= ~(Bits{1} << 63);
     // Lines that end after the first end in a block are shorter than the block.
-    if (ends != 0 && start + static_cast<std::size_t>(std::countr_zero(ends)) - takenBytes_ > maxLineBytes) return 0;
+    if (ends != 0 &&
+        start + static_cast<std::size_t>(std::countr_zero(ends)) - takenBytes_ > maxLineBytes)
+      return 0;
     return ends;
   }
 
@@ -189,7 +200,8 @@ class BlockScanner {
   // The line ends of the lines that hold word `w`.
   template <std::size_t w>
   Bits linesHolding(Bits hits, Bits ends, std::size_t start) {
-    if constexpr (blockWords[w].size() > comparedBytes) hits = wholeWordsAmong(hits, blockWords[w], start);
+    if constexpr (blockWords[w].size() > comparedBytes)
+      hits = wholeWordsAmong(hits, blockWords[w], start);
     return carryToLineEnds(hits, ~ends, openLineHolds_[w]) & ends;
   }
 
@@ -197,8 +209,10 @@ class BlockScanner {
   void countMarkers(const Bits (&held)[blockWordCount], std::index_sequence<m...>) {
     auto counted = [&](auto marker) {
       constexpr std::size_t shutOut = shutOutWordOf[marker];
-      if constexpr (shutOut == noWord) return held[marker];
-      else return held[marker] & ~held[shutOut];
+      if constexpr (shutOut == noWord)
+        return held[marker];
+      else
+        return held[marker] & ~held[shutOut];
     };
     ((lines_[m] += popcount(counted(std::integral_constant<std::size_t, m>()))), ...);
   }
@@ -208,7 +222,8 @@ class BlockScanner {
   Bits wholeWordsAmong(Bits candidates, std::string_view word, std::size_t start) const {
     Bits found = 0;
     for (; candidates != 0; candidates &= candidates - 1) {
-      std::size_t first = start + static_cast<std::size_t>(std::countr_zero(candidates)) + 1 - comparedBytes;
+      std::size_t first =
+          start + static_cast<std::size_t>(std::countr_zero(candidates)) + 1 - comparedBytes;
       if (bytes_.substr(first, word.size()) == word) found |= candidates & -candidates;
     }
     return found;

@@ -5,7 +5,9 @@
 namespace tallyboard {
 namespace {
 
-bool holds(std::string_view line, std::string_view word) { return line.find(word) != std::string_view::npos; }
+bool holds(std::string_view line, std::string_view word) {
+  return line.find(word) != std::string_view::npos;
+}
 
 }  // namespace
 

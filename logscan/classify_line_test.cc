@@ -17,7 +17,8 @@ struct MarkerCase {
 // Stable test names: the line, with what is not a letter, digit, "+" or
 // "-" shown as "_".
 void PrintTo(const MarkerCase& c, std::ostream* out) {
-  for (const char* p = c.line; *p; ++p) *out << (std::isalnum(static_cast<unsigned char>(*p)) || *p == '+' || *p == '-' ? *p : '_');
+  for (const char* p = c.line; *p; ++p)
+    *out << (std::isalnum(static_cast<unsigned char>(*p)) || *p == '+' || *p == '-' ? *p : '_');
 }
 
 UsageTallies with(std::int16_t UsageTallies::*field, std::int16_t count = 1) {
@@ -48,25 +49,21 @@ INSTANTIATE_TEST_SUITE_P(
         MarkerCase{"++ ++ twice", with(&UsageTallies::callers)},
         MarkerCase{"   Hung up after 5 minutes", with(&UsageTallies::carrierDrops)},
         MarkerCase{" Hung up at the very start", with(&UsageTallies::carrierDrops)},
-        MarkerCase{"Hung up without a blank", {}},
-        MarkerCase{"hung up in small letters", {}},
+        MarkerCase{"Hung up without a blank", {}}, MarkerCase{"hung up in small letters", {}},
         MarkerCase{"X- (0012) ran external program", with(&UsageTallies::doors)},
         MarkerCase{"P+ posted on General", with(&UsageTallies::messages)},
         MarkerCase{"E+ sent e-mail", with(&UsageTallies::messages)},
         MarkerCase{"P+ and E+ on one line", with(&UsageTallies::messages, 2)},
         MarkerCase{"D- downloaded FILE0007.ZIP from MAIN", with(&UsageTallies::downloads)},
-        MarkerCase{"D- downloaded QWK packet", {}},
-        MarkerCase{"QWK first, then D-", {}},
+        MarkerCase{"D- downloaded QWK packet", {}}, MarkerCase{"QWK first, then D-", {}},
         MarkerCase{"D- downloaded qwk packet", with(&UsageTallies::downloads)},
         MarkerCase{"U+ uploaded FILE.ZIP", with(&UsageTallies::uploads)},
-        MarkerCase{"U+ uploaded REP packet", {}},
-        MarkerCase{"U+ uploaded a REPORT", {}},
+        MarkerCase{"U+ uploaded REP packet", {}}, MarkerCase{"U+ uploaded a REPORT", {}},
         MarkerCase{"U+ REP N+", with(&UsageTallies::newUsers)},
         MarkerCase{"U+ N+ in one line", uploadsAndNewUsers()},
         MarkerCase{"D- U+ QWK", with(&UsageTallies::uploads)},
         MarkerCase{"N+ New user", with(&UsageTallies::newUsers)},
-        MarkerCase{"x- p+ e+ d- u+ n+ small letters", {}},
-        MarkerCase{"+ - nothing", {}},
+        MarkerCase{"x- p+ e+ d- u+ n+ small letters", {}}, MarkerCase{"+ - nothing", {}},
         MarkerCase{"", {}}));
 
 TEST(ClassifyLine, EveryMarkerAtOnce) {

@@ -51,11 +51,13 @@ TEST(ScanDailyLog, EveryCounterStopsAt32767) {
   for (const char* lineEnd : {"\r\n", "\0\r\n"}) {
     ScratchDirectory scratch;
     std::string log;
-    const std::string line = std::string("++ Hung up X- P+ D- U+ N+") + std::string(lineEnd, lineEnd[0] ? 2 : 3);
+    const std::string line =
+        std::string("++ Hung up X- P+ D- U+ N+") + std::string(lineEnd, lineEnd[0] ? 2 : 3);
     for (int n = 0; n < 65541; ++n) log += line;
     writeFile("122194.LOG", log);
     Scan scan;
-    EXPECT_EQ(scan.run(), (UsageTallies{32767, 32767, 32767, 32767, 32767, 32767, 32767})) << lineEnd[0];
+    EXPECT_EQ(scan.run(), (UsageTallies{32767, 32767, 32767, 32767, 32767, 32767, 32767}))
+        << lineEnd[0];
     EXPECT_EQ(scan.banners(), 65541u);
   }
 }
@@ -87,7 +89,8 @@ TEST(ScanDailyLog, MissingLogIsNoLogFound) {
     FAIL() << "no failure";
   } catch (const Failure& failure) {
     EXPECT_STREQ(failure.what(), "No Log file Found.");
-    EXPECT_EQ(failure.detail(), "no 122194.LOG in " + scratch.path().string() + ", in any letter case");
+    EXPECT_EQ(failure.detail(),
+              "no 122194.LOG in " + scratch.path().string() + ", in any letter case");
   }
   EXPECT_EQ(scan.banners(), 0u);
 }

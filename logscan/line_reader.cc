@@ -16,7 +16,8 @@ LogLineReader::LogLineReader(FileSystem& files, int fd, std::string shownName)
 
 bool LogLineReader::refill() {
   ssize_t count = files_.read(file_.fd(), buffer_.data(), buffer_.size());
-  if (count < 0) throw Failure(describeError("Cannot read log file " + shownName_, static_cast<int>(-count)));
+  if (count < 0)
+    throw Failure(describeError("Cannot read log file " + shownName_, static_cast<int>(-count)));
   position_ = 0;
   filled_ = static_cast<std::size_t>(count);
   return filled_ > 0;

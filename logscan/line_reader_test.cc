@@ -38,13 +38,14 @@ void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
 
 class LineRules : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(LineRules, SplitsContentIntoLines) { EXPECT_EQ(readAllLines(GetParam().content), GetParam().lines); }
+TEST_P(LineRules, SplitsContentIntoLines) {
+  EXPECT_EQ(readAllLines(GetParam().content), GetParam().lines);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     LogLineReader, LineRules,
     ::testing::Values(
-        LineCase{"empty", "", {}},
-        LineCase{"firstByteEndOfFile", "\x1a++ logon\r\n", {}},
+        LineCase{"empty", "", {}}, LineCase{"firstByteEndOfFile", "\x1a++ logon\r\n", {}},
         LineCase{"crLf", "one\r\ntwo\r\nthree\r\n", {"one", "two", "three"}},
         LineCase{"lastLineWithoutLineEnd", "one\r\ntwo\r\nthree", {"one", "two", "three"}},
         LineCase{"crAlone", "one\rtwo\rthree\r", {"one", "two", "three"}},
@@ -69,7 +70,8 @@ TEST(LogLineReader, LinesAcrossBufferBoundariesAreWhole) {
   std::string content;
   Lines expected;
   for (int i = 0; content.size() < 3 * 65536; ++i) {
-    expected.push_back(std::string(static_cast<std::size_t>(1000 + i % 7), static_cast<char>('a' + i % 26)));
+    expected.push_back(
+        std::string(static_cast<std::size_t>(1000 + i % 7), static_cast<char>('a' + i % 26)));
     content += expected.back() + "\r\n";
   }
   EXPECT_EQ(readAllLines(content), expected);
@@ -78,7 +80,8 @@ TEST(LogLineReader, LinesAcrossBufferBoundariesAreWhole) {
 TEST(LogLineReader, LineOfTheLimitIsReadAndOneByteMoreFails) {
   std::string longest(maxLineBytes, 'x');
   EXPECT_EQ(readAllLines("a\r\n" + longest + "\r\nb"), (Lines{"a", longest, "b"}));
-  EXPECT_EQ(readAllLines(std::string(maxLineBytes - 1, 'x') + "\0\0\0y"s).at(0).size(), maxLineBytes)
+  EXPECT_EQ(readAllLines(std::string(maxLineBytes - 1, 'x') + "\0\0\0y"s).at(0).size(),
+            maxLineBytes)
       << "dropped NULs do not count";
   try {
     readAllLines(longest + "x\r\n");
@@ -86,7 +89,8 @@ TEST(LogLineReader, LineOfTheLimitIsReadAndOneByteMoreFails) {
   } catch (const Failure& failure) {
     EXPECT_STREQ(failure.what(), "Log file 122194.LOG has a line longer than 32766 bytes.");
   }
-  EXPECT_THROW(readAllLines(std::string(maxLineBytes, '\n') + "\n"), Failure) << "LF-only lines join up";
+  EXPECT_THROW(readAllLines(std::string(maxLineBytes, '\n') + "\n"), Failure)
+      << "LF-only lines join up";
 }
 
 TEST(LogLineReader, ReadErrorIsAFailureNamingTheLog) {

@@ -15,7 +15,8 @@ constexpr int reachableCells = rows * columns;
 
 }  // namespace
 
-BannerPlace bannerPlaceFrom(std::uint32_t rowState, std::uint32_t columnState, std::uint32_t colourState) {
+BannerPlace bannerPlaceFrom(std::uint32_t rowState, std::uint32_t columnState,
+                            std::uint32_t colourState) {
   BannerPlace place{};
   // Draws 0 to 22; those above the banners' rows move to row 10.
   place.row = RandomSequence::scaled(rowState, screenLayout::lastBannerRow + 1);
@@ -57,7 +58,8 @@ void ProgressBanner::bringScreenUpToDate() {
     back.stepBack();
     if (n == 0) newest = place;
     for (int i = 0; i < static_cast<int>(bannerText.size()); ++i) {
-      std::size_t cell = static_cast<std::size_t>((place.row - firstRow) * columns + place.column - 1 + i);
+      std::size_t cell =
+          static_cast<std::size_t>((place.row - firstRow) * columns + place.column - 1 + i);
       if (taken[cell]) continue;
       taken.set(cell);
       ++cellsTaken;

@@ -20,7 +20,8 @@ struct BannerPlace {
 
 // From the three states the banner's draws leave: row 5 to 22, column 1 to
 // 69, colour 1 to 14.
-BannerPlace bannerPlaceFrom(std::uint32_t rowState, std::uint32_t columnState, std::uint32_t colourState);
+BannerPlace bannerPlaceFrom(std::uint32_t rowState, std::uint32_t columnState,
+                            std::uint32_t colourState);
 BannerPlace nextBannerPlace(RandomSequence& sequence);
 
 // One banner per log line, drawn where and in the colour its three draws

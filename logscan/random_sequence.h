@@ -17,7 +17,8 @@ class RandomSequence {
 
   // floor(state * limit / 2^24), formed exactly in integers.
   static int scaled(std::uint32_t state, int limit) {
-    return static_cast<int>((static_cast<std::uint64_t>(state) * static_cast<std::uint64_t>(limit)) >> 24);
+    return static_cast<int>(
+        (static_cast<std::uint64_t>(state) * static_cast<std::uint64_t>(limit)) >> 24);
   }
   std::uint32_t state() const { return state_; }
 
@@ -27,7 +28,7 @@ class RandomSequence {
   }
   // As many steps at once, by composing the step with itself.
   void skip(std::uint64_t steps) {
-    std::uint32_t timesA = 1, plusA = 0;                  // the steps taken so far: x -> timesA x + plusA
+    std::uint32_t timesA = 1, plusA = 0;  // the steps taken so far: x -> timesA x + plusA
     std::uint32_t timesB = multiplier, plusB = increment;  // 2^k steps
     for (; steps != 0; steps >>= 1) {
       if (steps & 1) {

@@ -25,17 +25,24 @@ struct LineCount : ScanProgress {
 // with runs of plain text so that whole blocks of plain lines occur too.
 std::string hostileLog(std::mt19937& random) {
   static const char* const pieces[] = {
-      "++", " Hung up", "Hung up", "X-", "P+", "E+", "D-", "U+", "N+", "QWK", "REP", "Q", "WK", "RE", "+", "-",
-      " ", "\r\n", "\r\n", "\r\n", "\r", "\n", "\n\r", "\n\n\r", "\n\0\r", "\0", "\r\0\n", "qwk", "rep"};
+      "++",  " Hung up", "Hung up", "X-",     "P+",     "E+", "D-",     "U+",   "N+",   "QWK",
+      "REP", "Q",        "WK",      "RE",     "+",      "-",  " ",      "\r\n", "\r\n", "\r\n",
+      "\r",  "\n",       "\n\r",    "\n\n\r", "\n\0\r", "\0", "\r\0\n", "qwk",  "rep"};
   std::string log;
   std::size_t size = random() % 6000;
   while (log.size() < size) {
     switch (random() % 10) {
-      case 0: log.append(random() % 300, 'x'); break;
-      case 1: log += "++ (0012) user42 Logon 3 - Node 1\r\n"; break;
+      case 0:
+        log.append(random() % 300, 'x');
+        break;
+      case 1:
+        log += "++ (0012) user42 Logon 3 - Node 1\r\n";
+        break;
       default: {
         std::string_view piece = pieces[random() % std::size(pieces)];
-        log.append(piece.data(), piece == "\0" || piece == "\n\0\r" || piece == "\r\0\n" ? piece.size() + 1 : piece.size());
+        log.append(piece.data(), piece == "\0" || piece == "\n\0\r" || piece == "\r\0\n"
+                                     ? piece.size() + 1
+                                     : piece.size());
       }
     }
   }
@@ -69,7 +76,8 @@ void expectScanAgreesWithNaive(const std::string& log, std::size_t chunk) {
 TEST(ScanAgainstNaiveReading, HostileLogsInReadsOfEverySize) {
   // A fresh seed every run, or the one a failure printed: TALLYBOARD_TEST_SEED=n.
   const char* given = std::getenv("TALLYBOARD_TEST_SEED");
-  const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device()();
+  const unsigned seed =
+      given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device()();
   std::mt19937 random(seed);
   for (int round = 0; round < 400; ++round) {
     std::string log = hostileLog(random);

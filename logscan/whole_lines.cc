@@ -13,7 +13,9 @@ namespace {
 struct Sse2 {
   static constexpr std::size_t lanes = 16;
   using Register = __m128i;
-  static __m128i load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+  static __m128i load(const char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  }
   static __m128i spread(char c) { return _mm_set1_epi8(c); }
   static __m128i equal(__m128i bytes, __m128i c) { return _mm_cmpeq_epi8(bytes, c); }
   static __m128i both(__m128i x, __m128i y) { return _mm_and_si128(x, y); }

@@ -9,7 +9,9 @@ namespace {
 struct Avx2 {
   static constexpr std::size_t lanes = 32;
   using Register = __m256i;
-  static __m256i load(const char* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
+  static __m256i load(const char* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  }
   static __m256i spread(char c) { return _mm256_set1_epi8(c); }
   static __m256i equal(__m256i bytes, __m256i c) { return _mm256_cmpeq_epi8(bytes, c); }
   static __m256i both(__m256i x, __m256i y) { return _mm256_and_si256(x, y); }

@@ -23,7 +23,8 @@ Expected lineByLine(const std::string& log, std::uint64_t lines) {
   Expected expected;
   for (std::uint64_t n = 0; n < lines; ++n) {
     std::size_t end = log.find('\r', expected.bytes);
-    classifyLine(std::string_view(log).substr(expected.bytes, end - expected.bytes), expected.tallies);
+    classifyLine(std::string_view(log).substr(expected.bytes, end - expected.bytes),
+                 expected.tallies);
     expected.bytes = end + 1 + (end + 1 < log.size() && log[end + 1] == '\n');
   }
   return expected;
@@ -58,8 +59,9 @@ void expectSameAsLineByLine(const std::string& log, std::uint64_t atLeastLines) 
 }
 
 TEST(ClassifyWholeLines, CountsAsEachLineWouldAcrossBlocks) {
-  const char* pieces[] = {"++", " Hung up", "X-", "P+", "E+", "D-", "U+", "N+", "QWK", "REP", "Q", "WK", "RE",
-                          "P", "+", "-", " ", "Hung", "x", "D- QWK", "U+ REP"};
+  const char* pieces[] = {"++", " Hung up", "X-",  "P+",   "E+", "D-",     "U+",
+                          "N+", "QWK",      "REP", "Q",    "WK", "RE",     "P",
+                          "+",  "-",        " ",   "Hung", "x",  "D- QWK", "U+ REP"};
   std::mt19937 random(1994);
   for (int round = 0; round < 300; ++round) {
     std::string log;
@@ -81,9 +83,17 @@ TEST(ClassifyWholeLines, CountsAsEachLineWouldAcrossBlocks) {
 // Mostly lines with one marker at most, as in a board's log, and now and
 // then a line with two of a kind, which the classifier must count once.
 TEST(ClassifyWholeLines, CountsLinesWithTwoHitsOfAKindOnceAmongPlainOnes) {
-  const char* single[] = {"++ (0012) user42 Logon 3 - Node 1", "X- ran external program", "P+ posted", "E+ sent",
-                          "N+ New user", "D- downloaded QWK packet", "U+ uploaded REP packet", "   Hung up after 5",
-                          "D- FILE0007.ZIP", "", "x"};
+  const char* single[] = {"++ (0012) user42 Logon 3 - Node 1",
+                          "X- ran external program",
+                          "P+ posted",
+                          "E+ sent",
+                          "N+ New user",
+                          "D- downloaded QWK packet",
+                          "U+ uploaded REP packet",
+                          "   Hung up after 5",
+                          "D- FILE0007.ZIP",
+                          "",
+                          "x"};
   const char* twice[] = {"++ ++", "+++", "X- X-", "P+ P+", "E+ and E+", "N+N+", "++ N+ ++"};
   std::mt19937 random(2026);
   for (unsigned twiceIn : {0u, 40u, 400u}) {
@@ -91,7 +101,7 @@ TEST(ClassifyWholeLines, CountsLinesWithTwoHitsOfAKindOnceAmongPlainOnes) {
       std::string log;
       while (log.size() < 24 * 1024) {
         log += twiceIn != 0 && random() % twiceIn == 0 ? twice[random() % std::size(twice)]
-                                                        : single[random() % std::size(single)];
+                                                       : single[random() % std::size(single)];
         log += std::string(random() % 40, 'x') + "\r\n";
       }
       log += "E+ unfinished";  // the last line goes on past the bytes given

@@ -26,7 +26,8 @@ void FdSink::write(std::string_view bytes) {
 }
 
 bool sameOpenFile(int first, int second) {
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   if (::fstat(first, &a) < 0 || ::fstat(second, &b) < 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

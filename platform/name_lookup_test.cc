@@ -9,13 +9,16 @@ namespace {
 
 TEST(FindEntry, ExactNameFirstThenAnyCaseOfAsciiLetters) {
   testing::ScratchDirectory scratch;
-  for (const char* name : {"122194.log", "today.Ans", "TODAY.ANS", "\xc4x.asc"}) testing::writeFile(name, "");
+  for (const char* name : {"122194.log", "today.Ans", "TODAY.ANS", "\xc4x.asc"})
+    testing::writeFile(name, "");
   PosixFileSystem files;
   EXPECT_EQ(findEntry(files, ".", "TODAY.ANS", "x"), "TODAY.ANS");
-  EXPECT_EQ(findEntry(files, "", "today.ans", "x"), "TODAY.ANS") << "byte order decides among several";
+  EXPECT_EQ(findEntry(files, "", "today.ans", "x"), "TODAY.ANS")
+      << "byte order decides among several";
   EXPECT_EQ(findEntry(files, ".", "122194.LOG", "x"), "122194.log");
   EXPECT_EQ(findEntry(files, ".", "\xc4X.ASC", "x"), "\xc4x.asc");
-  EXPECT_EQ(findEntry(files, ".", "\xe4x.asc", "x"), std::nullopt) << "only ASCII letters have a case";
+  EXPECT_EQ(findEntry(files, ".", "\xe4x.asc", "x"), std::nullopt)
+      << "only ASCII letters have a case";
   EXPECT_EQ(findEntry(files, ".", "122194.LO", "x"), std::nullopt);
   EXPECT_EQ(findEntry(files, "missing", "x", "x"), std::nullopt);
 }

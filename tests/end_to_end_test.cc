@@ -41,8 +41,8 @@ std::unique_ptr<Shown> runIn(const ScratchDirectory& scratch, BinaryRun run) {
   return shown;
 }
 
-void expectText(const VtermScreen& screen, int row, int column, const std::string& text, int foreground,
-                int background) {
+void expectText(const VtermScreen& screen, int row, int column, const std::string& text,
+                int foreground, int background) {
   EXPECT_EQ(screen.text(row, column, static_cast<int>(text.size())), text) << "row " << row;
   for (int i = 0; i < static_cast<int>(text.size()); ++i) {
     ASSERT_EQ(screen.cell(row, column + i).foreground, foreground) << row << "," << column + i;
@@ -73,15 +73,18 @@ TEST(EndToEnd, NormalRunShowsHeaderBannersStatusAndDone) {
   std::vector<BannerPlace> places;
   for (int n = 0; n < sampleLines; ++n) {
     places.push_back(nextBannerPlace(sequence));
-    for (int i = 0; i < 9; ++i) colourAt[places.back().row][places.back().column + i] = places.back().colour;
+    for (int i = 0; i < 9; ++i)
+      colourAt[places.back().row][places.back().column + i] = places.back().colour;
   }
   for (const auto& place : places) {
     for (int i = 0; i < 9; ++i) {
-      ASSERT_EQ(screen.cell(place.row, place.column + i).foreground, colourAt[place.row][place.column + i]);
+      ASSERT_EQ(screen.cell(place.row, place.column + i).foreground,
+                colourAt[place.row][place.column + i]);
     }
   }
   expectText(screen, 16, 37, "Brambleco", 8, 0);  // the first banner, never overwritten here
-  for (int row : {4, 23}) EXPECT_EQ(screen.rowText(row).find("Brambleco"), std::string::npos) << row;
+  for (int row : {4, 23})
+    EXPECT_EQ(screen.rowText(row).find("Brambleco"), std::string::npos) << row;
 
   expectText(screen, 23, 1, "WRITING ANSI BULLETIN", 14, 0);
   expectText(screen, 23, 30, "WRITING ASCII BULLETIN", 14, 0);
@@ -97,7 +100,8 @@ TEST(EndToEnd, NormalRunShowsHeaderBannersStatusAndDone) {
 
 std::vector<std::string> bulletinLines(const std::string& bulletin) {
   std::vector<std::string> lines;
-  for (std::size_t start = 0, end; (end = bulletin.find("\r\n", start)) != std::string::npos; start = end + 2) {
+  for (std::size_t start = 0, end; (end = bulletin.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
     lines.push_back(bulletin.substr(start, end - start));
   }
   return lines;
@@ -130,8 +134,9 @@ TEST(EndToEnd, EachTallyIsDrawnInItsOwnRowOfBothBulletins) {
   const std::vector<std::string> colour = bulletinLines(readFile("TODAY.ANS"));
   ASSERT_EQ(plain.size(), 21u);
   ASSERT_EQ(colour.size(), 21u);
-  for (const Row& row : {Row{"Callers ", 1, 7}, Row{"C-Drops ", 2, 9}, Row{"Doors   ", 3, 11}, Row{"Messages", 4, 13},
-                         Row{"DNLoads ", 5, 15}, Row{"UPLoads ", 6, 17}, Row{"New User", 7, 19}}) {
+  for (const Row& row : {Row{"Callers ", 1, 7}, Row{"C-Drops ", 2, 9}, Row{"Doors   ", 3, 11},
+                         Row{"Messages", 4, 13}, Row{"DNLoads ", 5, 15}, Row{"UPLoads ", 6, 17},
+                         Row{"New User", 7, 19}}) {
     EXPECT_EQ(plain[row.line - 1], row.label + "\xb3" + std::string(row.blocks, '\xb1'));
     std::string colourBar;
     for (std::size_t n = 0; n < row.blocks; ++n) colourBar += "\x1b[1;36;40m\xb1";
@@ -159,7 +164,8 @@ TEST(EndToEnd, ControlBytesInTheNameNeverReachTheTerminal) {
   EXPECT_EQ(shown->result.exitStatus, 1);
   EXPECT_EQ(shown->result.output.find("\x1b]"), std::string::npos);
   EXPECT_EQ(shown->result.output.find('\x07'), std::string::npos);
-  expectText(shown->screen, 4, 1, "Cannot write bulletin ?]0;OWNED??[2J/TODAY.ANS: No such file or directory.", 14, 1);
+  expectText(shown->screen, 4, 1,
+             "Cannot write bulletin ?]0;OWNED??[2J/TODAY.ANS: No such file or directory.", 14, 1);
 }
 
 TEST(EndToEnd, FindsALowerCaseLogOnTheDayItIsNamedFor) {
@@ -230,13 +236,14 @@ TEST_P(BulletinFaults, OldBulletinsSurviveAndTheMessageSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, BulletinFaults,
-    ::testing::Values(
-        FaultCase{"missingDirectory", "nope/today", std::nullopt,
-                  "Cannot write bulletin NOPE/TODAY.ANS: No such file or directory.", 0, 1},
-        FaultCase{"nameIsADirectory", "adir", std::nullopt, "Cannot write bulletin ADIR.ANS: Is a directory.", 0, 1},
-        // The colour bulletin is 788 bytes here, the plain one 458.
-        FaultCase{"fileSizeLimitInTheColourBulletin", "today", 600,
-                  "Cannot write bulletin TODAY.ANS: File too large.", 23, 31}),
+    ::testing::Values(FaultCase{"missingDirectory", "nope/today", std::nullopt,
+                                "Cannot write bulletin NOPE/TODAY.ANS: No such file or directory.",
+                                0, 1},
+                      FaultCase{"nameIsADirectory", "adir", std::nullopt,
+                                "Cannot write bulletin ADIR.ANS: Is a directory.", 0, 1},
+                      // The colour bulletin is 788 bytes here, the plain one 458.
+                      FaultCase{"fileSizeLimitInTheColourBulletin", "today", 600,
+                                "Cannot write bulletin TODAY.ANS: File too large.", 23, 31}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -277,14 +284,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LogCase{"logIsADirectory", [] { std::filesystem::create_directory("122194.LOG"); }, 1,
                 "Cannot read log file 122194.LOG: Is a directory."},
-        LogCase{"lineOfTheLimitIsCounted", [] { writeFile("122194.LOG", "++" + std::string(32764, 'x') + "\r\n"); },
-                0, ""},
-        LogCase{"lineOneByteLongerFails", [] { writeFile("122194.LOG", "++" + std::string(32765, 'x') + "\r\n"); },
-                1, "Log file 122194.LOG has a line longer than 32766 bytes."}),
+        LogCase{"lineOfTheLimitIsCounted",
+                [] { writeFile("122194.LOG", "++" + std::string(32764, 'x') + "\r\n"); }, 0, ""},
+        LogCase{"lineOneByteLongerFails",
+                [] { writeFile("122194.LOG", "++" + std::string(32765, 'x') + "\r\n"); }, 1,
+                "Log file 122194.LOG has a line longer than 32766 bytes."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EndToEnd, LogWithoutReadPermission) {
-  if (::geteuid() == 0) GTEST_SKIP() << "running as root, which may read any file whatever its mode";
+  if (::geteuid() == 0)
+    GTEST_SKIP() << "running as root, which may read any file whatever its mode";
   ScratchDirectory scratch;
   writeFile("122194.LOG", "++\r\n");
   std::filesystem::permissions("122194.LOG", std::filesystem::perms::none);
@@ -299,13 +308,17 @@ TEST(EndToEnd, FullFileSystemLeavesTheOldBulletins) {
   writeFile("122194.LOG", sampleLog);
   std::filesystem::create_directory("small");
   std::string probe = "unshare -Urm sh -c 'mount -t tmpfs -o size=16k tmpfs small' 2>/dev/null";
-  if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "no user namespaces here to mount a small file system in";
+  if (std::system(probe.c_str()) != 0)
+    GTEST_SKIP() << "no user namespaces here to mount a small file system in";
   std::string script =
       "mount -t tmpfs -o size=16k tmpfs small && cd small && "
       "printf 'old colour' > TODAY.ANS && printf 'old plain' > TODAY.ASC && "
       "head -c 8192 /dev/zero > filler; "
-      "(cd .. && LD_PRELOAD=" + fakeTimeLibrary() + " FAKETIME='@1994-12-21 10:00:00' TZ=UTC "
-      "ASAN_OPTIONS=verify_asan_link_order=0 " TALLYBOARD_BINARY " small/today > screen.out); echo status=\\$? > ../result; "
+      "(cd .. && LD_PRELOAD=" +
+      fakeTimeLibrary() +
+      " FAKETIME='@1994-12-21 10:00:00' TZ=UTC "
+      "ASAN_OPTIONS=verify_asan_link_order=0 " TALLYBOARD_BINARY
+      " small/today > screen.out); echo status=\\$? > ../result; "
       "cat TODAY.ANS TODAY.ASC >> ../result; echo >> ../result; ls -A >> ../result";
   ASSERT_EQ(std::system(("unshare -Urm sh -c \"" + script + "\"").c_str()), 0);
   std::string result = readFile("result");

@@ -20,7 +20,8 @@ const std::string ansiRed = "\x1b[1;31;40m";
 
 std::vector<std::string> directoryNames() {
   std::vector<std::string> names;
-  for (auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename());
+  for (auto& entry : std::filesystem::directory_iterator("."))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -64,17 +65,22 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{{"today", "-x"}, "invalid option -- 'x'"},
         UsageErrorCase{{"--HELP"}, "unrecognized option '--HELP'"},
         UsageErrorCase{{"--help=me"}, "option '--help' doesn't allow an argument"},
-        UsageErrorCase{{"today", "--yesterday=1"}, "option '--yesterday' doesn't allow an argument"},
+        UsageErrorCase{{"today", "--yesterday=1"},
+                       "option '--yesterday' doesn't allow an argument"},
         UsageErrorCase{{"today", "-d"}, "option requires an argument -- 'd'"},
         UsageErrorCase{{"today", "--date"}, "option '--date' requires an argument"},
-        UsageErrorCase{{"--date=2026-02-30", "today"},
-                       "invalid date '2026-02-30': give a real day as YYYY-MM-DD, years 1900 to 2099"},
-        UsageErrorCase{{"-d", "21-12-1994", "today"},
-                       "invalid date '21-12-1994': give a real day as YYYY-MM-DD, years 1900 to 2099"},
-        UsageErrorCase{{"-d", "2100-01-01", "today"},
-                       "invalid date '2100-01-01': give a real day as YYYY-MM-DD, years 1900 to 2099"},
-        UsageErrorCase{{"--date=1994-12-2x", "today"},
-                       "invalid date '1994-12-2x': give a real day as YYYY-MM-DD, years 1900 to 2099"},
+        UsageErrorCase{
+            {"--date=2026-02-30", "today"},
+            "invalid date '2026-02-30': give a real day as YYYY-MM-DD, years 1900 to 2099"},
+        UsageErrorCase{
+            {"-d", "21-12-1994", "today"},
+            "invalid date '21-12-1994': give a real day as YYYY-MM-DD, years 1900 to 2099"},
+        UsageErrorCase{
+            {"-d", "2100-01-01", "today"},
+            "invalid date '2100-01-01': give a real day as YYYY-MM-DD, years 1900 to 2099"},
+        UsageErrorCase{
+            {"--date=1994-12-2x", "today"},
+            "invalid date '1994-12-2x': give a real day as YYYY-MM-DD, years 1900 to 2099"},
         UsageErrorCase{{"--date=1994-12-20", "--yesterday", "today"},
                        "--date and --yesterday cannot be used together"}));
 
@@ -103,10 +109,10 @@ struct BaseCase {
 };
 
 TEST(Options, WordsAfterTheOptionsFormTheBulletinBase) {
-  for (const BaseCase& c : {BaseCase{{"--", "-x"}, "-X.ASC"},
-                            BaseCase{{"my", "board"}, "MY BOARD.ASC"},
-                            BaseCase{{"--date=1994-12-21", "--", "--yesterday"}, "--YESTERDAY.ASC"},
-                            BaseCase{{"today", "-d", "1994-12-21", "two"}, "TODAY TWO.ASC"}}) {
+  for (const BaseCase& c :
+       {BaseCase{{"--", "-x"}, "-X.ASC"}, BaseCase{{"my", "board"}, "MY BOARD.ASC"},
+        BaseCase{{"--date=1994-12-21", "--", "--yesterday"}, "--YESTERDAY.ASC"},
+        BaseCase{{"today", "-d", "1994-12-21", "two"}, "TODAY TWO.ASC"}}) {
     ScratchDirectory scratch;
     writeFile("122194.LOG", oneLogon);
     BinaryResult result = BinaryRun(c.arguments).run(scratch.path());
@@ -146,11 +152,12 @@ TEST_P(Yesterday, CountsTheDayBefore) {
   EXPECT_EQ(readFile("NIGHT.ASC").size(), 450u + 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, Yesterday,
-                         ::testing::Values(YesterdayCase{"2025-01-01 00:05:00", "123124.LOG", "12-31-2024"},
-                                           YesterdayCase{"2024-03-01 00:05:00", "022924.LOG", "02-29-2024"},
-                                           YesterdayCase{"2023-03-01 00:05:00", "022823.log", "02-28-2023"},
-                                           YesterdayCase{"2026-05-01 23:59:00", "043026.LOG", "04-30-2026"}));
+INSTANTIATE_TEST_SUITE_P(
+    Options, Yesterday,
+    ::testing::Values(YesterdayCase{"2025-01-01 00:05:00", "123124.LOG", "12-31-2024"},
+                      YesterdayCase{"2024-03-01 00:05:00", "022924.LOG", "02-29-2024"},
+                      YesterdayCase{"2023-03-01 00:05:00", "022823.log", "02-28-2023"},
+                      YesterdayCase{"2026-05-01 23:59:00", "043026.LOG", "04-30-2026"}));
 
 // The log is opened on 12-21; the run goes on past midnight before it is read.
 TEST(OneDatePerRun, AScanHeldAcrossMidnightTitlesWithTheDayItCounted) {
@@ -172,8 +179,10 @@ TEST(FailureReport, WithTheScreenThrownAwayStderrNamesTheLogAndItsDirectory) {
   BinaryResult result = BinaryRun({"today"}).run(scratch.path());
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.errors, "tallyboard: No Log file Found. (no 122194.LOG in " +
-                               std::filesystem::current_path().string() + ", in any letter case)\n");
-  EXPECT_EQ(result.output.find("122194"), std::string::npos) << "the screen keeps its fixed message";
+                               std::filesystem::current_path().string() +
+                               ", in any letter case)\n");
+  EXPECT_EQ(result.output.find("122194"), std::string::npos)
+      << "the screen keeps its fixed message";
 }
 
 TEST(FailureReport, EveryTrappedFailureReachesStderrOnce) {
@@ -181,7 +190,8 @@ TEST(FailureReport, EveryTrappedFailureReachesStderrOnce) {
   writeFile("122194.LOG", oneLogon);
   BinaryResult failed = BinaryRun({"nope/today"}).run(scratch.path());
   EXPECT_EQ(failed.exitStatus, 1);
-  EXPECT_EQ(failed.errors, "tallyboard: Cannot write bulletin NOPE/TODAY.ANS: No such file or directory.\n");
+  EXPECT_EQ(failed.errors,
+            "tallyboard: Cannot write bulletin NOPE/TODAY.ANS: No such file or directory.\n");
 
   BinaryResult succeeded = BinaryRun({"today"}).run(scratch.path());
   EXPECT_EQ(succeeded.exitStatus, 0);

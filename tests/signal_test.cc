@@ -12,11 +12,11 @@
 #include <chrono>
 #include <thread>
 
+#include "console/terminal_keyboard.h"
 #include "driver/program_driver.h"
 #include "platform/byte_sink.h"
 #include "platform/exit_cleanup.h"
 #include "tests/testing/binary_run.h"
-#include "console/terminal_keyboard.h"
 #include "tests/testing/fake_services.h"
 
 namespace tallyboard::testing {

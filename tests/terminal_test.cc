@@ -30,7 +30,8 @@ std::string commandOutput(const std::string& command) {
 class Tmux {
  public:
   explicit Tmux(const std::string& script)
-      : socket_("tallyboard-test-" + std::to_string(::getpid()) + "-" + std::to_string(++sessions_)) {
+      : socket_("tallyboard-test-" + std::to_string(::getpid()) + "-" +
+                std::to_string(++sessions_)) {
     writeFile("script.sh", script);
     tmux("-f /dev/null new-session -d -x 80 -y 25 'bash ./script.sh'");
   }
@@ -57,12 +58,14 @@ class Tmux {
   std::string socket_;
 };
 
-
 // With the clock frozen the pause cannot end by itself: only a key ends it.
 std::string script(const std::string& frozenDate) {
   return "trap 'echo INTERRUPTED' INT\n"
          "before=$(stty -g)\n"
-         "ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" + fakeTimeLibrary() + " FAKETIME='" + frozenDate + "' " TALLYBOARD_BINARY " today\n"
+         "ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" +
+         fakeTimeLibrary() + " FAKETIME='" + frozenDate +
+         "' " TALLYBOARD_BINARY
+         " today\n"
          "echo \"STATUS=$?\"\n"
          "[ \"$before\" = \"$(stty -g)\" ] && echo MODE-RESTORED\n"
          "read -rs -t 1 -n 4 keys; echo \"PENDING=[$keys]\"\n"
@@ -81,7 +84,8 @@ TEST(Terminal, KeyEndsThePauseAndStaysPendingWhileEarlierKeysNeitherEchoNorCount
 
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   std::string pausing = terminal.screen();
-  EXPECT_EQ(pausing.find("DONE!"), std::string::npos) << "keys typed before the pause ended it\n" << pausing;
+  EXPECT_EQ(pausing.find("DONE!"), std::string::npos) << "keys typed before the pause ended it\n"
+                                                      << pausing;
   EXPECT_EQ(pausing.find("abc"), std::string::npos) << "typing was echoed\n" << pausing;
 
   terminal.sendKeys("z");
@@ -90,7 +94,8 @@ TEST(Terminal, KeyEndsThePauseAndStaysPendingWhileEarlierKeysNeitherEchoNorCount
   EXPECT_NE(after.find("DONE!"), std::string::npos) << after;
   EXPECT_NE(after.find("STATUS=0"), std::string::npos) << after;
   EXPECT_NE(after.find("MODE-RESTORED"), std::string::npos) << after;
-  EXPECT_NE(after.find("PENDING=[abcz]"), std::string::npos) << "keys were read or flushed\n" << after;
+  EXPECT_NE(after.find("PENDING=[abcz]"), std::string::npos) << "keys were read or flushed\n"
+                                                             << after;
 }
 
 TEST(Terminal, CtrlCDuringTheScanRestoresTheTerminal) {

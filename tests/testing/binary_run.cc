@@ -79,11 +79,13 @@ BinaryResult BinaryRun::finish() {
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   ::lseek(errorsFd_, 0, SEEK_SET);
-  for (ssize_t n; (n = ::read(errorsFd_, buffer, sizeof buffer)) > 0;) result.errors.append(buffer, static_cast<size_t>(n));
+  for (ssize_t n; (n = ::read(errorsFd_, buffer, sizeof buffer)) > 0;)
+    result.errors.append(buffer, static_cast<size_t>(n));
   ::close(errorsFd_);
   errorsFd_ = -1;
   // A sanitizer's report must still reach whoever reads the test's output.
-  if (result.errors.find("Sanitizer") != std::string::npos) std::fputs(result.errors.c_str(), stderr);
+  if (result.errors.find("Sanitizer") != std::string::npos)
+    std::fputs(result.errors.c_str(), stderr);
   return result;
 }
 

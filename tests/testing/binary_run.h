@@ -13,10 +13,10 @@ namespace tallyboard::testing {
 std::string fakeTimeLibrary();
 
 struct BinaryResult {
-  int exitStatus = -1;   // when it exited
-  int signal = 0;        // when a signal ended it
-  std::string output;    // all it wrote to stdout
-  std::string errors;    // all it wrote to stderr
+  int exitStatus = -1;  // when it exited
+  int signal = 0;       // when a signal ended it
+  std::string output;   // all it wrote to stdout
+  std::string errors;   // all it wrote to stderr
 };
 
 // The real tallyboard binary, run in a directory on a date of our choosing.

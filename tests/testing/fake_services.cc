@@ -7,11 +7,11 @@
 #include <fstream>
 #include <sstream>
 
-
 namespace tallyboard::testing {
 
 ScratchDirectory::ScratchDirectory() : previous_(std::filesystem::current_path()) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tallyboard-test-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "tallyboard-test-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
   std::filesystem::current_path(path_);
@@ -113,7 +113,8 @@ int FaultyFileSystem::currentDirectory(std::string* path) {
 
 std::string rowText(const TextConsole& console, int row) {
   std::string text;
-  for (int column = 1; column <= screenColumns; ++column) text += static_cast<char>(console.cell(row, column).character);
+  for (int column = 1; column <= screenColumns; ++column)
+    text += static_cast<char>(console.cell(row, column).character);
   return text;
 }
 

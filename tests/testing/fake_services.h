@@ -9,10 +9,10 @@
 
 #include "console/keyboard.h"
 #include "console/text_console.h"
+#include "platform/byte_sink.h"
 #include "platform/date_text.h"
 #include "platform/file_system.h"
 #include "platform/ticker.h"
-#include "platform/byte_sink.h"
 
 namespace tallyboard::testing {
 

@@ -14,7 +14,9 @@ namespace tallyboard::testing {
 // A log that is a FIFO holds the scan until the test writes to it.
 class HeldLog {
  public:
-  explicit HeldLog(std::string name = "122194.LOG") : name_(std::move(name)) { ::mkfifo(name_.c_str(), 0644); }
+  explicit HeldLog(std::string name = "122194.LOG") : name_(std::move(name)) {
+    ::mkfifo(name_.c_str(), 0644);
+  }
   // Returns once the program has opened the log.
   bool waitForReader() {
     for (int tries = 0; tries < 200 && fd_ < 0; ++tries) {

@@ -6,7 +6,8 @@ namespace tallyboard::testing {
 namespace {
 
 int paletteIndex(const VTermColor& colour, bool foreground) {
-  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour))
+    return -1;
   if (!VTERM_COLOR_IS_INDEXED(&colour) || colour.indexed.idx > 15) return -2;
   // ECMA-48 numbers red 1, yellow 3, blue 4, cyan 6; the PC numbers blue 1, cyan 3, red 4, brown 6.
   constexpr int pcColourOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -25,12 +26,15 @@ VtermScreen::VtermScreen(int rows, int columns) : columns_(columns) {
 
 VtermScreen::~VtermScreen() { vterm_free(terminal_); }
 
-void VtermScreen::feed(std::string_view bytes) { vterm_input_write(terminal_, bytes.data(), bytes.size()); }
+void VtermScreen::feed(std::string_view bytes) {
+  vterm_input_write(terminal_, bytes.data(), bytes.size());
+}
 
 ShownCell VtermScreen::cell(int row, int column) const {
   VTermScreenCell shown{};
   vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &shown);
-  char character = shown.chars[0] == 0 ? ' ' : static_cast<char>(shown.chars[0] < 128 ? shown.chars[0] : '#');
+  char character =
+      shown.chars[0] == 0 ? ' ' : static_cast<char>(shown.chars[0] < 128 ? shown.chars[0] : '#');
   return {character, paletteIndex(shown.fg, true), paletteIndex(shown.bg, false)};
 }
 
