@@ -54,9 +54,9 @@ awk -v wc="$wc" -v grep="$grep" -v awk="$awk" -v tally="$tally" -v lines="$lines
   printf "grep -c ++     %8.3f s\n", grep / 1000
   printf "awk            %8.3f s\n", awk / 1000
   printf "tallyboard     %8.3f s   %.1f ns a line\n", tally / 1000, tally * 1e6 / lines
-  printf "tallyboard / wc -l     %6.2f   (target at most 5)\n", tally / wc
+  printf "tallyboard / wc -l     %6.2f   (target at most 4)\n", tally / wc
   printf "tallyboard / grep      %6.2f   (target below 1)\n", tally / grep
-  printf "awk / tallyboard       %6.2f   (target at least 20)\n", awk / tally
+  printf "awk / tallyboard       %6.2f\n", awk / tally
 }'
 
 echo "== peak resident memory"

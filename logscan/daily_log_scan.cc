@@ -42,12 +42,14 @@ LogLineReader openDailyLog(FileSystem& files, const std::string& name) {
 constexpr int linesPerReaderTurn = 256;
 
 void readerTurn(LogLineReader& log, UsageTallies& tallies, ScanProgress& progress) {
-  std::size_t unread = log.unreadBytes().size();
-  for (int n = 0; n < linesPerReaderTurn && !log.atEnd(); ++n) {
-    if (log.unreadBytes().size() > unread) return;  // read ahead afresh: may be plain again
+  // More bytes unread than before means the reader has read ahead afresh,
+  // and the new bytes may be plain again.
+  for (int n = 0; n < linesPerReaderTurn; ++n) {
+    std::size_t unread = log.unreadBytes().size();
+    if (log.atEnd() || log.unreadBytes().size() > unread) return;
     progress.linesScanned(1);
     classifyLine(log.readLine(), tallies);
-    unread = log.unreadBytes().size();
+    if (log.unreadBytes().size() > unread) return;
   }
 }
 

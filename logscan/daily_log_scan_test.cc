@@ -18,8 +18,12 @@ TEST(DailyLogName, MonthDayAndTwoDigitYear) {
 }
 
 struct LineCount : ScanProgress {
-  void linesScanned(std::uint64_t count) override { lines += count; }
+  void linesScanned(std::uint64_t count) override {
+    lines += count;
+    oneByOne += count == 1;
+  }
   std::uint64_t lines = 0;
+  std::uint64_t oneByOne = 0;  // told one at a time: the reader's lines
 };
 
 struct Scan {
@@ -60,6 +64,18 @@ TEST(ScanDailyLog, EveryCounterStopsAt32767) {
         << lineEnd[0];
     EXPECT_EQ(scan.banners(), 65541u);
   }
+}
+
+// The line that crosses the end of what was read ahead goes to the reader;
+// the lines after it are plain again and must go back to the block.
+TEST(ScanDailyLog, PlainLinesGoBackToTheBlockAfterEachReadAhead) {
+  ScratchDirectory scratch;
+  std::string log;
+  while (log.size() < (4 << 20)) log += "++ (0012) user42 Logon 3 - Node 1\r\n";
+  writeFile("122194.LOG", log);
+  Scan scan;
+  EXPECT_EQ(scan.run().callers, 32767);
+  EXPECT_LT(scan.progress.oneByOne, 4 * 64u) << "of " << scan.progress.lines << " lines";
 }
 
 TEST(ScanDailyLog, EmptyLogShowsNoBanner) {
