@@ -45,7 +45,9 @@ BulletinTarget matchedBulletin(FileSystem& files, const std::string& directory,
 
 BulletinTargets locateBulletins(FileSystem& files, const std::string& bulletinBase) {
   auto parts = splitPath(bulletinBase);
-  if (parts.back().empty()) throw Failure("No bulletin name given.");
+  if (bulletinBase.empty()) throw Failure("No bulletin name given.");
+  if (parts.back().empty())
+    throw Failure("No bulletin name after the directory " + bulletinBase + ".");
   std::string directory =
       matchedDirectory(files, parts, "Cannot write bulletin " + bulletinBase + ".ANS");
   const std::string& name = parts.back();

@@ -99,7 +99,8 @@ TEST(WriteBulletins, FailuresNameTheBulletinAndLeaveTheOldOnesAlone) {
             "Cannot write bulletin NOPE/TODAY.ANS: No such file or directory.");
   EXPECT_EQ(writer.failure("DIR"), "Cannot write bulletin DIR.ANS: Is a directory.");
   EXPECT_EQ(writer.failure(""), "No bulletin name given.");
-  EXPECT_EQ(writer.failure("BBS/"), "No bulletin name given.");
+  EXPECT_EQ(writer.failure("BBS/"), "No bulletin name after the directory BBS/.");
+  EXPECT_EQ(writer.failure("C:\\BBS\\"), "No bulletin name after the directory C:\\BBS\\.");
   EXPECT_EQ(readFile("TODAY.ANS"), "old colour");
   EXPECT_EQ(readFile("TODAY.ASC"), "old plain");
   EXPECT_TRUE(leftoverTemporaries(".").empty());

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/exit_cleanup.h"
+
 namespace tallyboard {
 namespace {
 
@@ -31,12 +33,18 @@ void FramePainter::screenChanged(const TextConsole& console) {
   if (!painted_ || ticker_.nowNs() - lastFrameNs_ >= frameIntervalNs) paint(console);
 }
 
+void FramePainter::repaintIfResumed(const TextConsole& console) {
+  if (exitCleanup::continuations() != continuationsShown_) paint(console);
+}
+
 void FramePainter::paint(const TextConsole& console) {
   std::string frame;
-  if (console.clears() != clearsShown_) {
+  const std::uint64_t continuations = exitCleanup::continuations();
+  if (console.clears() != clearsShown_ || continuations != continuationsShown_) {
     // Also clears what lies outside 80x25 on a larger terminal.
     frame += "\x1b[0m\x1b[H\x1b[2J";
     clearsShown_ = console.clears();
+    continuationsShown_ = continuations;
     shownKnown_ = false;
     terminalAttributes_ = -1;
   }

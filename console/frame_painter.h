@@ -22,6 +22,9 @@ class FramePainter : public ScreenObserver {
 
   void screenChanged(const TextConsole& console) override;
   void paint(const TextConsole& console);  // now, whatever the pace
+  // Paints the whole screen again at once if the process was stopped and
+  // has gone on since the last frame: the shell may have written over it.
+  void repaintIfResumed(const TextConsole& console);
 
   static constexpr std::int64_t frameIntervalNs = 1000000000 / 60;
   // The clock is read only every so many changes: reading it per change
@@ -42,6 +45,7 @@ class FramePainter : public ScreenObserver {
   int terminalRow_ = 0;
   int terminalColumn_ = 0;
   int terminalAttributes_ = -1;
+  std::uint64_t continuationsShown_ = 0;
 };
 
 }  // namespace tallyboard

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "console/keyboard.h"
 #include "platform/ticker.h"
@@ -15,7 +16,9 @@ inline constexpr int pauseTicks = 18;
 std::int64_t pauseDeadline(std::int64_t startNs);
 
 // About a second; a key pressed meanwhile ends it at once. Keys typed before
-// it began do not count.
-void pauseForKey(Keyboard& keyboard, Ticker& ticker);
+// it began do not count. `afterEachWait` runs whenever the wait is broken
+// off, by a key or by a signal.
+void pauseForKey(
+    Keyboard& keyboard, Ticker& ticker, const std::function<void()>& afterEachWait = [] {});
 
 }  // namespace tallyboard

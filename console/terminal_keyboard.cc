@@ -27,7 +27,7 @@ TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd) {
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
   quiet.c_cc[VMIN] = 1;
   quiet.c_cc[VTIME] = 0;
-  exitCleanup::rememberTerminalMode(fd_, original_);
+  exitCleanup::rememberTerminalMode(fd_, original_, quiet);
   // TCSANOW, not TCSAFLUSH: keys already typed belong to whoever reads next.
   watching_ = ::tcsetattr(fd_, TCSANOW, &quiet) == 0;
   if (!watching_) exitCleanup::forgetTerminalMode();

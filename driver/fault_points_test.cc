@@ -54,9 +54,9 @@ TEST(FaultPoints, EveryFileSystemCallOfARunMayFailWithoutLoss) {
     newColour = readFile("TODAY.ANS");
     newPlain = readFile("TODAY.ASC");
   }
-  const std::set<std::string> covered = {"open",          "read",   "write", "fsync",
-                                         "close",         "rename", "lstat", "stat",
-                                         "listDirectory", "fchmod", "fchown"};
+  const std::set<std::string> covered = {"open",          "read",   "write",  "fsync",
+                                         "close",         "rename", "lstat",  "stat",
+                                         "listDirectory", "fchmod", "fchown", "effectiveAccess"};
   // Giving a file to its old owner is done where permitted and skipped where not.
   const std::set<std::string> tolerated = {"fchown"};
   for (const auto& call : calls)

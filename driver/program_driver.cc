@@ -48,7 +48,8 @@ void run(const RunRequest& request, Services& services) {
   banner.bringScreenUpToDate();
   writeBulletins(services.files, dateText, console, bulletinBase, tallies);
   services.painter.paint(console);
-  pauseForKey(services.keyboard, services.ticker);
+  pauseForKey(services.keyboard, services.ticker,
+              [&] { services.painter.repaintIfResumed(console); });
   console.moveTo(screenLayout::statusRow, screenLayout::doneColumn);
   console.setColour(colour::yellow);
   console.writeLine("DONE!");

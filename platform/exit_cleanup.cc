@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,7 +12,11 @@
 namespace tallyboard::exitCleanup {
 namespace {
 
-constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process; the last five are
+// the crash signals, which then leave their core as usual.
+constexpr int endingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGALRM,
+                                 SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU,
+                                 SIGABRT, SIGSEGV, SIGBUS,    SIGFPE,  SIGILL};
 constexpr int temporarySlots = 4;
 
 struct TemporarySlot {
@@ -22,41 +27,89 @@ struct TemporarySlot {
 TemporarySlot temporaries[temporarySlots];
 std::atomic<bool> terminalSaved{false};
 int terminalFd = -1;
-termios terminalMode;
+termios originalMode;
+termios runningMode;
+std::atomic<std::uint64_t> continuedCount{0};
+std::atomic<std::int64_t> stoppedAtNs{0};
+std::atomic<std::int64_t> stoppedTotalNs{0};
 
 const char resetAttributes[] = "\x1b[0m";
+
+std::int64_t monotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+bool inForeground() { return ::tcgetpgrp(terminalFd) == ::getpgrp(); }
+
+void restoreTerminal() {
+  if (terminalSaved.load()) ::tcsetattr(terminalFd, TCSANOW, &originalMode);
+  ssize_t ignored = ::write(STDOUT_FILENO, resetAttributes, sizeof resetAttributes - 1);
+  (void)ignored;
+}
 
 void undoAndDie(int signalNumber) {
   for (auto& slot : temporaries) {
     if (slot.used.load()) ::unlink(slot.path);
   }
-  if (terminalSaved.load()) ::tcsetattr(terminalFd, TCSANOW, &terminalMode);
-  ssize_t ignored = ::write(STDOUT_FILENO, resetAttributes, sizeof resetAttributes - 1);
-  (void)ignored;
+  restoreTerminal();
   ::signal(signalNumber, SIG_DFL);
   ::raise(signalNumber);  // delivered with the default action once this handler returns
 }
 
-sigset_t handledSet() {
+void install(int signalNumber, void (*handler)(int), const sigset_t& mask) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_mask = mask;
+  ::sigaction(signalNumber, &action, nullptr);
+}
+
+sigset_t endingSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signalNumber : handledSignals) sigaddset(&set, signalNumber);
+  for (int signalNumber : endingSignals) sigaddset(&set, signalNumber);
   return set;
+}
+
+// Stops the way the default action would, with the terminal as the shell
+// expects it meanwhile.
+void stopPolitely(int signalNumber) {
+  restoreTerminal();
+  stoppedAtNs.store(monotonicNs());
+  ::signal(signalNumber, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, signalNumber);
+  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  ::raise(signalNumber);  // stopped here until SIGCONT
+  install(signalNumber, stopPolitely, endingSet());
+}
+
+void goOn(int) {
+  std::int64_t stoppedAt = stoppedAtNs.exchange(0);
+  if (stoppedAt != 0) stoppedTotalNs.fetch_add(monotonicNs() - stoppedAt);
+  // Taking up the mode from the background would stop the process again.
+  if (terminalSaved.load() && inForeground()) ::tcsetattr(terminalFd, TCSANOW, &runningMode);
+  continuedCount.fetch_add(1);
+}
+
+bool ignoredAtStart(int signalNumber) {
+  struct sigaction current {};
+  ::sigaction(signalNumber, nullptr, &current);
+  return current.sa_handler == SIG_IGN;
 }
 
 }  // namespace
 
 void installSignalHandlers() {
-  for (int signalNumber : handledSignals) {
-    struct sigaction current {};
-    ::sigaction(signalNumber, nullptr, &current);
+  const sigset_t mask = endingSet();
+  for (int signalNumber : endingSignals) {
     // A signal ignored by whoever started us (nohup, a scheduler) stays ignored.
-    if (current.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = undoAndDie;
-    action.sa_mask = handledSet();
-    ::sigaction(signalNumber, &action, nullptr);
+    if (!ignoredAtStart(signalNumber)) install(signalNumber, undoAndDie, mask);
   }
+  if (!ignoredAtStart(SIGTSTP)) install(SIGTSTP, stopPolitely, mask);
+  install(SIGCONT, goOn, mask);
 }
 
 int rememberTemporary(const std::string& path) {
@@ -75,16 +128,21 @@ void forgetTemporary(int slot) {
   if (slot >= 0 && slot < temporarySlots) temporaries[slot].used.store(false);
 }
 
-void rememberTerminalMode(int fd, const termios& mode) {
+void rememberTerminalMode(int fd, const termios& original, const termios& running) {
   terminalFd = fd;
-  terminalMode = mode;
+  originalMode = original;
+  runningMode = running;
   terminalSaved.store(true);
 }
 
 void forgetTerminalMode() { terminalSaved.store(false); }
 
+std::uint64_t continuations() { return continuedCount.load(); }
+
+std::int64_t stoppedNs() { return stoppedTotalNs.load(); }
+
 SignalBlock::SignalBlock() {
-  sigset_t set = handledSet();
+  sigset_t set = endingSet();
   ::sigprocmask(SIG_BLOCK, &set, &previous_);
 }
 

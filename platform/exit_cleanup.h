@@ -2,23 +2,35 @@
 
 #include <signal.h>
 
+#include <cstdint>
 #include <string>
 
 struct termios;
 
 namespace tallyboard::exitCleanup {
 
-// What must be undone however the process ends. The signal handlers do it
-// for SIGINT, SIGTERM and SIGHUP and then end the process by that signal.
+// What must be undone however the process ends. For every signal whose
+// default action ends the process, the handler removes unfinished
+// temporary files, puts the terminal's mode back and resets its
+// attributes, then ends the process by that same signal. Ctrl-Z (SIGTSTP)
+// puts the terminal's mode back before the process stops, and SIGCONT
+// takes the run's mode up again. A signal ignored at start stays ignored.
 void installSignalHandlers();
 
 // Temporary files to remove if a signal ends the run; returns a slot.
 int rememberTemporary(const std::string& path);
 void forgetTemporary(int slot);
 
-// The terminal mode to put back if a signal ends the run.
-void rememberTerminalMode(int fd, const termios& mode);
+// The terminal mode to put back if a signal ends or stops the run, and the
+// run's own mode to take up again when it goes on.
+void rememberTerminalMode(int fd, const termios& original, const termios& running);
 void forgetTerminalMode();
+
+// How often the process has gone on after being stopped: whatever was on
+// the terminal may have been written over meanwhile.
+std::uint64_t continuations();
+// How long the process has been stopped by Ctrl-Z, all told.
+std::int64_t stoppedNs();
 
 // Keeps the handled signals away while a file and its slot come to exist together.
 class SignalBlock {

@@ -93,6 +93,10 @@ int PosixFileSystem::currentDirectory(std::string* path) {
   return 0;
 }
 
+int PosixFileSystem::effectiveAccess(const std::string& path, int mode) {
+  return retryingInterrupts([&] { return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS); });
+}
+
 FileHandle::~FileHandle() { close(); }
 
 void FileHandle::reset(int fd) {

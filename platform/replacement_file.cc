@@ -52,6 +52,12 @@ ReplacementFile::ReplacementFile(FileSystem& files, const std::string& target,
   if (result < 0 && result != -ENOENT) fail(-result);
   bool replacing = result == 0;
   if (replacing && S_ISDIR(old.st_mode)) fail(EISDIR);
+  // Renaming over a file needs only the directory's permission; a sysop who
+  // made a bulletin read-only means it to stay as it is.
+  if (replacing) {
+    result = files_.effectiveAccess(target_, W_OK);
+    if (result < 0) fail(-result);
+  }
   createTemporary();
   if (replacing) takeOverOwnership(old);
 }

@@ -10,7 +10,8 @@ namespace tallyboard {
 // A new version of a file, written beside it under a temporary name and
 // renamed over it by commit(), so a reader sees the old file or the new one
 // whole. Until commit() the target is untouched; a replacement that is
-// never committed removes its temporary file. Failures throw Failure with
+// never committed removes its temporary file. A file this process may not
+// write is refused before anything is made. Failures throw Failure with
 // "Cannot write bulletin <shownName>: <reason>.".
 class ReplacementFile {
  public:

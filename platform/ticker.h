@@ -4,7 +4,8 @@
 
 namespace tallyboard {
 
-// Monotonic time for frame pacing and the pause, unaffected by date changes.
+// Monotonic time for frame pacing and the pause, unaffected by date changes
+// and standing still while the process is stopped.
 class Ticker {
  public:
   virtual ~Ticker() = default;

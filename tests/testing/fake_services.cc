@@ -107,6 +107,9 @@ int FaultyFileSystem::listDirectory(const std::string& path, std::vector<std::st
   return pass("listDirectory", EIO, [&] { return real_.listDirectory(path, names); });
 }
 
+int FaultyFileSystem::effectiveAccess(const std::string& path, int mode) {
+  return pass("effectiveAccess", EACCES, [&] { return real_.effectiveAccess(path, mode); });
+}
 int FaultyFileSystem::currentDirectory(std::string* path) {
   return pass("currentDirectory", EACCES, [&] { return real_.currentDirectory(path); });
 }

@@ -99,6 +99,7 @@ class FaultyFileSystem : public FileSystem {
   int readlink(const std::string& path, std::string* target) override;
   int listDirectory(const std::string& path, std::vector<std::string>* names) override;
   int currentDirectory(std::string* path) override;
+  int effectiveAccess(const std::string& path, int mode) override;
 
  private:
   template <typename Call>
