@@ -7,8 +7,10 @@
 
 namespace tallyboard {
 
+// It names the tool alone: an address here would send callers to whoever
+// holds it, not to this board's sysop.
 inline constexpr std::string_view screenCreditText =
-    "tallyboard - BBS usage bulletins - (c) 2026 - support: sysop@tallyboard.org";
+    "tallyboard - the day's BBS usage, drawn as bulletins for callers - (c) 2026";
 static_assert(screenCreditText.size() == 75);
 
 inline constexpr int exitDone = 0;

@@ -72,6 +72,14 @@ sigset_t endingSet() {
   return set;
 }
 
+void goOn(int) {
+  std::int64_t stoppedAt = stoppedAtNs.exchange(0);
+  if (stoppedAt != 0) stoppedTotalNs.fetch_add(monotonicNs() - stoppedAt);
+  // Taking up the mode from the background would stop the process again.
+  if (terminalSaved.load() && inForeground()) ::tcsetattr(terminalFd, TCSANOW, &runningMode);
+  continuedCount.fetch_add(1);
+}
+
 // Stops the way the default action would, with the terminal as the shell
 // expects it meanwhile.
 void stopPolitely(int signalNumber) {
@@ -84,14 +92,8 @@ void stopPolitely(int signalNumber) {
   ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   ::raise(signalNumber);  // stopped here until SIGCONT
   install(signalNumber, stopPolitely, endingSet());
-}
-
-void goOn(int) {
-  std::int64_t stoppedAt = stoppedAtNs.exchange(0);
-  if (stoppedAt != 0) stoppedTotalNs.fetch_add(monotonicNs() - stoppedAt);
-  // Taking up the mode from the background would stop the process again.
-  if (terminalSaved.load() && inForeground()) ::tcsetattr(terminalFd, TCSANOW, &runningMode);
-  continuedCount.fetch_add(1);
+  // An orphaned process group is never stopped: go on all the same.
+  goOn(signalNumber);
 }
 
 bool ignoredAtStart(int signalNumber) {

@@ -1,16 +1,18 @@
-// SIGINT, SIGTERM and SIGHUP: the run ends by that signal, with the earlier
-// bulletins intact, no temporary file and the terminal as it was.
+// Every signal whose default action ends the process, during the scan,
+// during the bulletin write and during the pause: the run ends by that
+// signal, with the terminal's mode back, no temporary file, and the
+// earlier bulletins intact until the new ones are whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/stat.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
+#include <cstring>
 
 #include "console/terminal_keyboard.h"
 #include "driver/program_driver.h"
@@ -18,6 +20,7 @@
 #include "platform/exit_cleanup.h"
 #include "tests/testing/binary_run.h"
 #include "tests/testing/fake_services.h"
+#include "tests/testing/held_log.h"
 
 namespace tallyboard::testing {
 namespace {
@@ -36,24 +39,52 @@ void expectNothingLost() {
   EXPECT_EQ(leftoverTemporaries("."), std::vector<std::string>{});
 }
 
+// A fresh terminal's modes: what the run found and must leave.
+unsigned freshTerminalModes() {
+  int master = -1, terminal = -1;
+  ::openpty(&master, &terminal, nullptr, nullptr, nullptr);
+  termios mode{};
+  ::tcgetattr(terminal, &mode);
+  ::close(master);
+  ::close(terminal);
+  return static_cast<unsigned>(mode.c_lflag);
+}
+
+void expectEndedBy(const BinaryResult& result, int signalNumber) {
+  EXPECT_EQ(result.signal, signalNumber) << "exited with " << result.exitStatus;
+  EXPECT_EQ(result.terminalLocalModes & (ECHO | ICANON), freshTerminalModes() & (ECHO | ICANON))
+      << "echo and line mode back";
+}
+
 class Signals : public ::testing::TestWithParam<int> {};
 
-TEST_P(Signals, DuringTheScanOfAGrowingLog) {
+TEST_P(Signals, DuringTheScan) {
   ScratchDirectory scratch;
   writeOldBulletins();
-  ::mkfifo("122194.LOG", 0644);
+  HeldLog log;
   BinaryRun run({"today"});
+  run.onTerminal = true;
   pid_t pid = run.start(scratch.path());
-  int log = ::open("122194.LOG", O_WRONLY);  // waits for the scan to open it
-  std::string lines;
-  for (int i = 0; i < 20000; ++i) lines += "++ (0012) user42 Logon 3 - Node 1\r\n";
-  ASSERT_EQ(::write(log, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(log.waitForReader());
+  ASSERT_TRUE(run.waitForOutput("------"));
   ::kill(pid, GetParam());
-  BinaryResult result = run.finish();
-  ::close(log);
-  EXPECT_EQ(result.signal, GetParam()) << "the shell sees 128 + " << GetParam();
+  expectEndedBy(run.finish(), GetParam());
   expectNothingLost();
+}
+
+TEST_P(Signals, DuringThePause) {
+  ScratchDirectory scratch;
+  writeOldBulletins();
+  writeFile("122194.LOG", "++ logon\r\n");
+  BinaryRun run({"today"});
+  run.onTerminal = true;
+  run.frozenClock = true;  // only a key would end the pause
+  pid_t pid = run.start(scratch.path());
+  ASSERT_TRUE(run.waitForOutput("WRITING ASCII BULLETIN"));
+  ::kill(pid, GetParam());
+  expectEndedBy(run.finish(), GetParam());
+  EXPECT_EQ(readFile("TODAY.ASC").size(), 450u + 1u) << "the new bulletins were whole";
+  EXPECT_EQ(leftoverTemporaries("."), std::vector<std::string>{});
 }
 
 // The program's own services in a child that has a terminal of its own; the
@@ -65,13 +96,13 @@ TEST_P(Signals, DuringTheBulletinWrite) {
   int master = -1;
   int terminal = -1;
   ASSERT_EQ(::openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
-  termios before{};
-  ::tcgetattr(terminal, &before);
 
   pid_t pid = ::fork();
   if (pid == 0) {
     ::setsid();
     ::ioctl(terminal, TIOCSCTTY, 0);
+    rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
     exitCleanup::installSignalHandlers();
     PosixFileSystem real;
     FaultyFileSystem files(real);
@@ -98,12 +129,15 @@ TEST_P(Signals, DuringTheBulletinWrite) {
   expectNothingLost();
   termios after{};
   ::tcgetattr(terminal, &after);
-  EXPECT_EQ(after.c_lflag & (ECHO | ICANON), before.c_lflag & (ECHO | ICANON));
+  EXPECT_EQ(after.c_lflag & (ECHO | ICANON), freshTerminalModes() & (ECHO | ICANON));
   ::close(master);
   ::close(terminal);
 }
 
-INSTANTIATE_TEST_SUITE_P(EndToEnd, Signals, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+INSTANTIATE_TEST_SUITE_P(EndToEnd, Signals,
+                         ::testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1,
+                                           SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGABRT, SIGSEGV,
+                                           SIGBUS, SIGFPE, SIGILL),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace

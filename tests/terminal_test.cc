@@ -38,6 +38,10 @@ class Tmux {
   ~Tmux() { tmux("kill-server"); }
 
   std::string screen() { return tmux("capture-pane -p -t 0"); }
+  std::string paneTerminal() {
+    std::string path = tmux("display-message -p -t 0 '#{pane_tty}'");
+    return path.substr(0, path.find('\n'));
+  }
   void sendKeys(const std::string& keys) { tmux("send-keys -t 0 " + keys); }
   bool waitFor(const std::function<bool(const std::string&)>& seen) {
     for (int tries = 0; tries < 200; ++tries) {
@@ -131,6 +135,83 @@ TEST(Terminal, TrapLeavesTheTerminalAsItWasWithItsMessageOnce) {
   EXPECT_EQ(after.find("tallyboard:"), std::string::npos) << after;
   EXPECT_NE(after.find("STATUS=1"), std::string::npos) << after;
   EXPECT_NE(after.find("MODE-RESTORED"), std::string::npos) << after;
+}
+
+}  // namespace
+}  // namespace tallyboard::testing
+
+namespace tallyboard::testing {
+namespace {
+
+// An interactive shell with job control and no line editor of its own, so
+// that what it echoes is what the terminal's mode echoes.
+const char interactiveShell[] = "exec env PS1='PROMPT> ' dash -i\n";
+
+std::string runCommand(bool frozenClock) {
+  return std::string("exec env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=") +
+         fakeTimeLibrary() +
+         (frozenClock ? " FAKETIME='1994-12-21 10:00:00'"
+                      : " FAKETIME='@1994-12-21 10:00:00' FAKETIME_DONT_FAKE_MONOTONIC=1") +
+         " " TALLYBOARD_BINARY " today\n";
+}
+
+std::string terminalModes(const std::string& terminal) {
+  return commandOutput("stty -a -F " + terminal + " 2>&1");
+}
+
+TEST(Terminal, CtrlZGivesTheShellItsTerminalAndFgTakesTheRunUpAgain) {
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", "++ logon\r\n");
+  writeFile("run.sh", runCommand(true));  // only a key ends the pause
+  Tmux terminal(interactiveShell);
+  ASSERT_TRUE(terminal.waitForText("PROMPT>")) << terminal.screen();
+  terminal.sendKeys("'sh run.sh' Enter");
+  ASSERT_TRUE(terminal.waitForText("WRITING ASCII BULLETIN")) << terminal.screen();
+
+  terminal.sendKeys("C-z");
+  ASSERT_TRUE(terminal.waitForText("Stopped")) << terminal.screen();
+  terminal.sendKeys("'echo VISIBLE'");
+  EXPECT_TRUE(terminal.waitForText("PROMPT> echo VISIBLE"))
+      << "typing at the prompt is not echoed\n"
+      << terminal.screen();
+  terminal.sendKeys("C-u 'fg' Enter");
+  ASSERT_TRUE(terminal.waitFor([](const std::string& shown) {
+    return shown.rfind(std::string(76, '-'), 0) == 0 &&
+           shown.find("PROMPT>") == std::string::npos &&
+           shown.find("WRITING ASCII BULLETIN") != std::string::npos;
+  })) << "the run's picture is not back\n"
+      << terminal.screen();
+  std::string modes = terminalModes(terminal.paneTerminal());
+  EXPECT_NE(modes.find(" -echo "), std::string::npos) << modes;
+  EXPECT_NE(modes.find(" -icanon "), std::string::npos) << modes;
+  EXPECT_EQ(terminal.screen().find("DONE!"), std::string::npos);
+
+  terminal.sendKeys("x");
+  EXPECT_TRUE(terminal.waitForText("DONE!")) << "a key did not end the pause\n"
+                                             << terminal.screen();
+}
+
+// Stopped at the start of the pause for longer than the pause lasts: once
+// it goes on, the rest of the pause is still to come.
+TEST(Terminal, APauseStoppedByCtrlZGoesOnWhereItWas) {
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", "++ logon\r\n");
+  writeFile("run.sh", runCommand(false));
+  Tmux terminal(interactiveShell);
+  ASSERT_TRUE(terminal.waitForText("PROMPT>")) << terminal.screen();
+  terminal.sendKeys("'sh run.sh' Enter");
+  ASSERT_TRUE(terminal.waitForText("WRITING ASCII BULLETIN")) << terminal.screen();
+  terminal.sendKeys("C-z");
+  ASSERT_TRUE(terminal.waitForText("Stopped")) << terminal.screen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  terminal.sendKeys("'fg' Enter");
+  ASSERT_TRUE(terminal.waitFor([](const std::string& shown) {
+    return shown.find("Stopped") == std::string::npos;
+  })) << terminal.screen();
+  // Most of the pause is still to come; ending at once would show by now.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(terminal.screen().find("DONE!"), std::string::npos) << "the pause ended at once";
+  EXPECT_TRUE(terminal.waitForText("DONE!")) << terminal.screen();
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 #include "tests/testing/binary_run.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
 
@@ -18,9 +23,29 @@ std::string fakeTimeLibrary() {
   throw std::runtime_error("libfaketime is not installed (Debian package faketime)");
 }
 
+namespace {
+
+// Reads what is there within `timeoutMs`; false once nothing more will come.
+bool readSome(int fd, std::string& into, int timeoutMs) {
+  pollfd ready{fd, POLLIN, 0};
+  if (::poll(&ready, 1, timeoutMs) <= 0) return true;
+  char buffer[65536];
+  ssize_t n = ::read(fd, buffer, sizeof buffer);
+  if (n > 0) into.append(buffer, static_cast<size_t>(n));
+  return n > 0 || (n < 0 && errno == EINTR);
+}
+
+}  // namespace
+
 pid_t BinaryRun::start(const std::filesystem::path& directory) {
   int output[2];
-  if (::pipe(output) < 0) throw std::runtime_error("pipe");
+  if (onTerminal) {
+    if (::openpty(&output[0], &output[1], nullptr, nullptr, nullptr) < 0)
+      throw std::runtime_error("openpty");
+    terminalFd_ = output[1];
+  } else if (::pipe(output) < 0) {
+    throw std::runtime_error("pipe");
+  }
   std::string library = fakeTimeLibrary();
   FILE* errors = std::tmpfile();
   if (!errors) throw std::runtime_error("tmpfile");
@@ -29,36 +54,54 @@ pid_t BinaryRun::start(const std::filesystem::path& directory) {
   pid_ = ::fork();
   if (pid_ == 0) {
     ::close(output[0]);
+    if (onTerminal) {
+      ::setsid();
+      ::ioctl(output[1], TIOCSCTTY, 0);
+    }
     if (closedStdout) {
       ::close(STDOUT_FILENO);
     } else {
       ::dup2(output[1], STDOUT_FILENO);
     }
-    ::close(output[1]);
-    ::dup2(stderrIntoStdout ? STDOUT_FILENO : errorsFd_, STDERR_FILENO);
+    ::dup2(stderrIntoStdout || onTerminal ? STDOUT_FILENO : errorsFd_, STDERR_FILENO);
     ::close(errorsFd_);
-    int devNull = ::open("/dev/null", O_RDONLY);
-    ::dup2(devNull, STDIN_FILENO);
+    int input = onTerminal ? output[1] : ::open("/dev/null", O_RDONLY);
+    ::dup2(input, STDIN_FILENO);
+    ::close(output[1]);
+    rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);  // crash signals are sent on purpose here
     if (::chdir(directory.c_str()) < 0) ::_exit(126);
     if (fileSizeLimit) {
       rlimit limit{*fileSizeLimit, *fileSizeLimit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ::setenv("LD_PRELOAD", library.c_str(), 1);
-    ::setenv("FAKETIME", ("@" + date).c_str(), 1);
-    ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
+    if (fakeClock) {
+      ::setenv("LD_PRELOAD", library.c_str(), 1);
+      ::setenv("FAKETIME", ((frozenClock ? "" : "@") + date).c_str(), 1);
+      if (!frozenClock) ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
+    }
     ::setenv("TZ", "UTC", 1);
     // A sanitized build wants its runtime first; the clock library comes first here.
     ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 0);
-    std::vector<char*> argv{const_cast<char*>(TALLYBOARD_BINARY)};
+    std::vector<char*> argv;
+    for (const auto& word : runAs) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(const_cast<char*>(TALLYBOARD_BINARY));
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
-  ::close(output[1]);
+  if (!onTerminal) ::close(output[1]);
   outputFd_ = output[0];
   return pid_;
+}
+
+bool BinaryRun::waitForOutputWithin(const std::string& text, int milliseconds) {
+  for (int tries = 0; tries < milliseconds / 50; ++tries) {
+    if (received_.find(text) != std::string::npos) return true;
+    if (!readSome(outputFd_, received_, 50)) return false;
+  }
+  return received_.find(text) != std::string::npos;
 }
 
 void BinaryRun::closeOutput() {
@@ -68,17 +111,30 @@ void BinaryRun::closeOutput() {
 
 BinaryResult BinaryRun::finish() {
   BinaryResult result;
-  char buffer[65536];
-  for (ssize_t n; outputFd_ >= 0 && (n = ::read(outputFd_, buffer, sizeof buffer)) != 0;) {
-    if (n > 0) result.output.append(buffer, static_cast<size_t>(n));
-    if (n < 0 && errno != EINTR) break;
+  result.output = std::move(received_);
+  int status = 0;
+  if (onTerminal) {
+    // The terminal stays open on this side, so its output never ends by
+    // itself: read until the process has gone, then what is left.
+    while (::waitpid(pid_, &status, WNOHANG) == 0) readSome(outputFd_, result.output, 20);
+    for (pollfd ready{outputFd_, POLLIN, 0}; ::poll(&ready, 1, 0) > 0;) {
+      if (!readSome(outputFd_, result.output, 0)) break;
+    }
+    termios mode{};
+    ::tcgetattr(terminalFd_, &mode);
+    result.terminalLocalModes = static_cast<unsigned>(mode.c_lflag);
+    ::close(terminalFd_);
+    terminalFd_ = -1;
+  } else {
+    while (outputFd_ >= 0 && readSome(outputFd_, result.output, -1)) {
+    }
+    ::waitpid(pid_, &status, 0);
   }
   if (outputFd_ >= 0) closeOutput();
-  int status = 0;
-  ::waitpid(pid_, &status, 0);
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   ::lseek(errorsFd_, 0, SEEK_SET);
+  char buffer[65536];
   for (ssize_t n; (n = ::read(errorsFd_, buffer, sizeof buffer)) > 0;)
     result.errors.append(buffer, static_cast<size_t>(n));
   ::close(errorsFd_);

@@ -13,10 +13,11 @@ namespace tallyboard::testing {
 std::string fakeTimeLibrary();
 
 struct BinaryResult {
-  int exitStatus = -1;  // when it exited
-  int signal = 0;       // when a signal ended it
-  std::string output;   // all it wrote to stdout
-  std::string errors;   // all it wrote to stderr
+  int exitStatus = -1;              // when it exited
+  int signal = 0;                   // when a signal ended it
+  std::string output;               // all it wrote to stdout
+  std::string errors;               // all it wrote to stderr
+  unsigned terminalLocalModes = 0;  // c_lflag of its terminal afterwards
 };
 
 // The real tallyboard binary, run in a directory on a date of our choosing.
@@ -29,6 +30,18 @@ struct BinaryRun {
   std::optional<rlim_t> fileSizeLimit;
   bool closedStdout = false;
   bool stderrIntoStdout = false;  // both on one pipe, as on one terminal
+  // Its own terminal (a pty) as stdin, stdout and stderr and as its
+  // controlling terminal; finish() then also gives the terminal's mode.
+  bool onTerminal = false;
+  // The clock stands still, monotonic time too: only a key ends the pause.
+  bool frozenClock = false;
+  std::vector<std::string> runAs;  // a command that runs it, such as setpriv
+  bool fakeClock = true;           // false: the real clock, for a run that names its day
+
+  // While it runs: reads what it wrote until `text` shows up; false if it
+  // did not within the time (ten seconds unless given).
+  bool waitForOutput(const std::string& text) { return waitForOutputWithin(text, 10000); }
+  bool waitForOutputWithin(const std::string& text, int milliseconds);
 
   BinaryResult run(const std::filesystem::path& directory) const;
   // Starts it with stdout into a pipe; finish() collects the result.
@@ -40,6 +53,8 @@ struct BinaryRun {
   pid_t pid_ = -1;
   int outputFd_ = -1;
   int errorsFd_ = -1;  // a file, so that a full pipe can never hold the run
+  int terminalFd_ = -1;
+  std::string received_;
 };
 
 }  // namespace tallyboard::testing
