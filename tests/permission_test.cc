@@ -36,6 +36,22 @@ void writeBoardFile(const std::string& name, const std::string& bytes, mode_t mo
   ::chmod(name.c_str(), mode);
 }
 
+// A log directory of the board's own, with its log and the bulletins of an
+// earlier run; the run in it goes as the board's user.
+BinaryResult runInBoardDirectory(const ScratchDirectory& scratch, mode_t colourMode,
+                                 mode_t plainMode, const std::vector<std::string>& runAs) {
+  ownedByTheBoard(".");
+  ::chmod(".", 0755);
+  writeBoardFile("122194.LOG", "++ logon\r\n", 0644);
+  writeBoardFile("TODAY.ANS", "old colour", colourMode);
+  writeBoardFile("TODAY.ASC", "old plain", plainMode);
+  // The clock library's shared memory is not the other user's to open.
+  BinaryRun run({"--date=1994-12-21", "today"});
+  run.fakeClock = false;
+  run.runAs = runAs;
+  return run.run(scratch.path());
+}
+
 struct ReadOnlyCase {
   std::string readOnly;  // the bulletin made read-only
 };
@@ -48,16 +64,9 @@ TEST_P(ReadOnlyBulletin, IsKeptAndTheRunFails) {
   auto runAs = asBoardUser();
   if (!runAs) GTEST_SKIP() << "running as root without setpriv: no way to run as another user";
   ScratchDirectory scratch;
-  ownedByTheBoard(".");
-  ::chmod(".", 0755);
-  writeBoardFile("122194.LOG", "++ logon\r\n", 0644);
-  writeBoardFile("TODAY.ANS", "old colour", GetParam().readOnly == "TODAY.ANS" ? 0444 : 0644);
-  writeBoardFile("TODAY.ASC", "old plain", GetParam().readOnly == "TODAY.ASC" ? 0444 : 0644);
-  // The clock library's shared memory is not the other user's to open.
-  BinaryRun run({"--date=1994-12-21", "today"});
-  run.fakeClock = false;
-  run.runAs = *runAs;
-  BinaryResult result = run.run(scratch.path());
+  const std::string& readOnly = GetParam().readOnly;
+  BinaryResult result = runInBoardDirectory(scratch, readOnly == "TODAY.ANS" ? 0444 : 0644,
+                                            readOnly == "TODAY.ASC" ? 0444 : 0644, *runAs);
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.errors,
             "tallyboard: Cannot write bulletin " + GetParam().readOnly + ": Permission denied.\n");
@@ -73,16 +82,7 @@ TEST(Permissions, WritableBulletinsOfTheBoardAreReplaced) {
   auto runAs = asBoardUser();
   if (!runAs) GTEST_SKIP() << "running as root without setpriv: no way to run as another user";
   ScratchDirectory scratch;
-  ownedByTheBoard(".");
-  ::chmod(".", 0755);
-  writeBoardFile("122194.LOG", "++ logon\r\n", 0644);
-  writeBoardFile("TODAY.ANS", "old colour", 0644);
-  writeBoardFile("TODAY.ASC", "old plain", 0600);
-  // The clock library's shared memory is not the other user's to open.
-  BinaryRun run({"--date=1994-12-21", "today"});
-  run.fakeClock = false;
-  run.runAs = *runAs;
-  BinaryResult result = run.run(scratch.path());
+  BinaryResult result = runInBoardDirectory(scratch, 0644, 0600, *runAs);
   EXPECT_EQ(result.exitStatus, 0) << result.errors;
   EXPECT_EQ(readFile("TODAY.ASC").size(), 450u + 1u);
   EXPECT_EQ(readFile("TODAY.ANS").substr(0, 2), "\x01L");

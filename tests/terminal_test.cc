@@ -159,17 +159,21 @@ std::string terminalModes(const std::string& terminal) {
   return commandOutput("stty -a -F " + terminal + " 2>&1");
 }
 
+// Starts the run from the shell and stops it with Ctrl-Z in its pause.
+void stopInThePause(Tmux& terminal) {
+  ASSERT_TRUE(terminal.waitForText("PROMPT>")) << terminal.screen();
+  terminal.sendKeys("'sh run.sh' Enter");
+  ASSERT_TRUE(terminal.waitForText("WRITING ASCII BULLETIN")) << terminal.screen();
+  terminal.sendKeys("C-z");
+  ASSERT_TRUE(terminal.waitForText("Stopped")) << terminal.screen();
+}
+
 TEST(Terminal, CtrlZGivesTheShellItsTerminalAndFgTakesTheRunUpAgain) {
   ScratchDirectory scratch;
   writeFile("122194.LOG", "++ logon\r\n");
   writeFile("run.sh", runCommand(true));  // only a key ends the pause
   Tmux terminal(interactiveShell);
-  ASSERT_TRUE(terminal.waitForText("PROMPT>")) << terminal.screen();
-  terminal.sendKeys("'sh run.sh' Enter");
-  ASSERT_TRUE(terminal.waitForText("WRITING ASCII BULLETIN")) << terminal.screen();
-
-  terminal.sendKeys("C-z");
-  ASSERT_TRUE(terminal.waitForText("Stopped")) << terminal.screen();
+  ASSERT_NO_FATAL_FAILURE(stopInThePause(terminal));
   terminal.sendKeys("'echo VISIBLE'");
   EXPECT_TRUE(terminal.waitForText("PROMPT> echo VISIBLE"))
       << "typing at the prompt is not echoed\n"
@@ -198,11 +202,7 @@ TEST(Terminal, APauseStoppedByCtrlZGoesOnWhereItWas) {
   writeFile("122194.LOG", "++ logon\r\n");
   writeFile("run.sh", runCommand(false));
   Tmux terminal(interactiveShell);
-  ASSERT_TRUE(terminal.waitForText("PROMPT>")) << terminal.screen();
-  terminal.sendKeys("'sh run.sh' Enter");
-  ASSERT_TRUE(terminal.waitForText("WRITING ASCII BULLETIN")) << terminal.screen();
-  terminal.sendKeys("C-z");
-  ASSERT_TRUE(terminal.waitForText("Stopped")) << terminal.screen();
+  ASSERT_NO_FATAL_FAILURE(stopInThePause(terminal));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   terminal.sendKeys("'fg' Enter");
   ASSERT_TRUE(terminal.waitFor([](const std::string& shown) {
