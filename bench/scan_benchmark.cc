@@ -23,9 +23,16 @@ std::string repeatedLines(const std::string& line, std::size_t bytes) {
 
 constexpr std::size_t logBytes = 16 << 20;
 
+// As the scan without the block classifier: every line told, then read.
 UsageTallies readLineByLine(LogLineReader& reader) {
+  NoScanProgress none;
+  ScanProgress* progress = &none;
+  benchmark::DoNotOptimize(progress);
   UsageTallies tallies;
-  while (!reader.atEnd()) classifyLine(reader.readLine(), tallies);
+  while (!reader.atEnd()) {
+    progress->linesScanned(1);
+    classifyLine(reader.readLine(), tallies);
+  }
   return tallies;
 }
 

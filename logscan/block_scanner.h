@@ -39,34 +39,32 @@ constexpr std::size_t blockBytes = 64;
 using Bits = std::uint64_t;
 
 // The words looked for in every block: each marker, then each word that
-// shuts a line out of a marker's tally.
-constexpr std::size_t shutOutWords = [] {
-  std::size_t count = 0;
+// shuts a line out of a marker's tally; and for each marker, which word
+// that is, or noWord.
+constexpr std::size_t blockWordCount = [] {
+  std::size_t count = markerTable.size();
   for (const Marker& marker : markerTable) count += !marker.unlessLineHolds.empty();
   return count;
 }();
-constexpr std::size_t blockWordCount = markerTable.size() + shutOutWords;
-constexpr std::array<std::string_view, blockWordCount> blockWords = [] {
-  std::array<std::string_view, blockWordCount> words{};
+constexpr std::size_t noWord = blockWordCount;
+struct BlockWords {
+  std::array<std::string_view, blockWordCount> text{};
+  std::array<std::size_t, markerTable.size()> shutOutBy{};
+};
+constexpr BlockWords blockWords = [] {
+  BlockWords words;
   std::size_t next = markerTable.size();
   for (std::size_t m = 0; m < markerTable.size(); ++m) {
-    words[m] = markerTable[m].text;
-    if (!markerTable[m].unlessLineHolds.empty()) words[next++] = markerTable[m].unlessLineHolds;
+    words.text[m] = markerTable[m].text;
+    bool shutOut = !markerTable[m].unlessLineHolds.empty();
+    words.shutOutBy[m] = shutOut ? next : noWord;
+    if (shutOut) words.text[next++] = markerTable[m].unlessLineHolds;
   }
   return words;
 }();
 // Compared in place: a word's bytes, up to this many. A longer word's hits
 // are only candidates, checked against the whole word.
 constexpr std::size_t comparedBytes = 3;
-constexpr std::size_t noWord = blockWordCount;
-// For each marker, the word that shuts a line out of its tally, or noWord.
-constexpr std::array<std::size_t, markerTable.size()> shutOutWordOf = [] {
-  std::array<std::size_t, markerTable.size()> words{};
-  std::size_t next = markerTable.size();
-  for (std::size_t m = 0; m < markerTable.size(); ++m)
-    words[m] = markerTable[m].unlessLineHolds.empty() ? noWord : next++;
-  return words;
-}();
 
 struct BlockBits {
   Bits ends = 0;
@@ -78,7 +76,7 @@ struct BlockBits {
 // longer word is only a candidate where its first bytes end.
 template <typename Vector, std::size_t w, typename Register, typename Spread>
 auto wordEnds(const Register (&shifted)[comparedBytes], const Spread& spread) {
-  constexpr std::string_view word = blockWords[w].substr(0, comparedBytes);
+  constexpr std::string_view word = blockWords.text[w].substr(0, comparedBytes);
   auto found = Vector::equal(shifted[0], spread[word.back()]);
   if constexpr (word.size() >= 2)
     found = Vector::both(found, Vector::equal(shifted[1], spread[word[word.size() - 2]]));
@@ -89,18 +87,23 @@ auto wordEnds(const Register (&shifted)[comparedBytes], const Spread& spread) {
 
 // Every byte compared against, filling a register: made once a scan, as
 // the registers cannot hold them all and rebuilding them costs more than
-// reading them.
+// reading them. Only those bytes are made.
 template <typename Vector>
 class Spread {
  public:
   Spread() {
-    for (int c = 0; c < 128; ++c) byte_[c] = Vector::spread(static_cast<char>(c));
+    for (char c : {'\r', '\n', '\0', '\x1A'}) spreadOut(c);
+    for (std::string_view word : blockWords.text) {
+      for (char c : word.substr(0, comparedBytes)) spreadOut(c);
+    }
   }
   const typename Vector::Register& operator[](char c) const {
     return byte_[static_cast<unsigned char>(c) & 127];
   }
 
  private:
+  void spreadOut(char c) { byte_[static_cast<unsigned char>(c) & 127] = Vector::spread(c); }
+
   typename Vector::Register byte_[128];
 };
 
@@ -200,15 +203,15 @@ class BlockScanner {
   // The line ends of the lines that hold word `w`.
   template <std::size_t w>
   Bits linesHolding(Bits hits, Bits ends, std::size_t start) {
-    if constexpr (blockWords[w].size() > comparedBytes)
-      hits = wholeWordsAmong(hits, blockWords[w], start);
+    if constexpr (blockWords.text[w].size() > comparedBytes)
+      hits = wholeWordsAmong(hits, blockWords.text[w], start);
     return carryToLineEnds(hits, ~ends, openLineHolds_[w]) & ends;
   }
 
   template <std::size_t... m>
   void countMarkers(const Bits (&held)[blockWordCount], std::index_sequence<m...>) {
     auto counted = [&](auto marker) {
-      constexpr std::size_t shutOut = shutOutWordOf[marker];
+      constexpr std::size_t shutOut = blockWords.shutOutBy[marker];
       if constexpr (shutOut == noWord)
         return held[marker];
       else

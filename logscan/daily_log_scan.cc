@@ -39,7 +39,7 @@ LogLineReader openDailyLog(FileSystem& files, const std::string& name) {
 // A log with one odd line tends to have many (a NUL in every line, or LF
 // line ends): once the classifier declines, the reader takes this many
 // lines before it is tried again, or up to the end of what was read ahead.
-constexpr int linesPerReaderTurn = 256;
+constexpr int linesPerReaderTurn = 4096;
 
 void readerTurn(LogLineReader& log, UsageTallies& tallies, ScanProgress& progress) {
   // More bytes unread than before means the reader has read ahead afresh,
