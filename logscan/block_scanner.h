@@ -151,6 +151,14 @@ struct ByteAtATime {
   static unsigned mask(bool found) { return found; }
 };
 
+// What the blocks so far add up to, and what the line still open holds.
+struct Counted {
+  bool openLineHolds[blockWordCount] = {};
+  std::uint64_t lines[markerTable.size()] = {};
+  std::size_t takenBytes = 0;
+  std::uint64_t takenLines = 0;
+};
+
 template <typename Vector>
 class BlockScanner {
  public:
@@ -159,65 +167,69 @@ class BlockScanner {
   WholeLines run(UsageTallies& tallies) {
     // The bytes before the first block end the line before it: as good as none.
     std::copy_n(bytes_.begin(), std::min(blockBytes, bytes_.size()), firstBlock_ + 2);
+    Counted counted;
     for (std::size_t start = 0; start + blockBytes <= bytes_.size(); start += blockBytes) {
       BlockBits bits = blockBits<Vector>(start == 0 ? firstBlock_ + 2 : bytes_.data() + start,
                                          spread_, std::make_index_sequence<blockWordCount>());
-      Bits ends = endsOfLinesToTake(bits, start);
-      countLines(bits, ends, start, std::make_index_sequence<blockWordCount>());
+      Bits ends = endsOfLinesToTake(bits, start, counted.takenBytes);
+      countLines(bits, ends, start, counted, std::make_index_sequence<blockWordCount>());
       if (bits.unplain != 0 || ends != bits.ends) break;
     }
     for (std::size_t m = 0; m < markerTable.size(); ++m) {
       std::int16_t& tally = tallies.*markerTable[m].tally;
       // Counting one at a time stops at the top; so does adding them all at once.
       tally = static_cast<std::int16_t>(
-          std::min<std::uint64_t>(static_cast<std::uint64_t>(tally) + lines_[m], maxTally));
+          std::min<std::uint64_t>(static_cast<std::uint64_t>(tally) + counted.lines[m], maxTally));
     }
-    return {takenBytes_, takenLines_};
+    return {counted.takenBytes, counted.takenLines};
   }
 
  private:
   // Only the lines before the first unplain byte, and none that is too long
   // nor whose CR is the last byte, as its LF may be yet to come: the reader
   // deals with those.
-  Bits endsOfLinesToTake(const BlockBits& bits, std::size_t start) const {
+  Bits endsOfLinesToTake(const BlockBits& bits, std::size_t start, std::size_t taken) const {
     Bits ends = bits.ends;
     if (bits.unplain != 0) ends &= (bits.unplain & -bits.unplain) - 1;
     if (start + blockBytes == bytes_.size()) ends &= ~(Bits{1} << 63);
     // Lines that end after the first end in a block are shorter than the block.
     if (ends != 0 &&
-        start + static_cast<std::size_t>(std::countr_zero(ends)) - takenBytes_ > maxLineBytes)
+        start + static_cast<std::size_t>(std::countr_zero(ends)) - taken > maxLineBytes)
       return 0;
     return ends;
   }
 
   template <std::size_t... w>
-  void countLines(const BlockBits& bits, Bits ends, std::size_t start, std::index_sequence<w...>) {
-    const Bits held[blockWordCount] = {linesHolding<w>(bits.hits[w], ends, start)...};
-    countMarkers(held, std::make_index_sequence<markerTable.size()>());
+  void countLines(const BlockBits& bits, Bits ends, std::size_t start, Counted& counted,
+                  std::index_sequence<w...>) {
+    const Bits held[blockWordCount] = {
+        linesHolding<w>(bits.hits[w], ends, start, counted.openLineHolds[w])...};
+    countMarkers(held, counted, std::make_index_sequence<markerTable.size()>());
     if (ends == 0) return;
     std::size_t lastEnd = start + 63 - static_cast<std::size_t>(std::countl_zero(ends));
-    takenBytes_ = lastEnd + 1 + (bytes_[lastEnd + 1] == '\n');
-    takenLines_ += popcount(ends);
+    counted.takenBytes = lastEnd + 1 + (bytes_[lastEnd + 1] == '\n');
+    counted.takenLines += popcount(ends);
   }
 
   // The line ends of the lines that hold word `w`.
   template <std::size_t w>
-  Bits linesHolding(Bits hits, Bits ends, std::size_t start) {
+  Bits linesHolding(Bits hits, Bits ends, std::size_t start, bool& openLineHolds) {
     if constexpr (blockWords.text[w].size() > comparedBytes)
       hits = wholeWordsAmong(hits, blockWords.text[w], start);
-    return carryToLineEnds(hits, ~ends, openLineHolds_[w]) & ends;
+    return carryToLineEnds(hits, ~ends, openLineHolds) & ends;
   }
 
   template <std::size_t... m>
-  void countMarkers(const Bits (&held)[blockWordCount], std::index_sequence<m...>) {
-    auto counted = [&](auto marker) {
+  static void countMarkers(const Bits (&held)[blockWordCount], Counted& counted,
+                           std::index_sequence<m...>) {
+    auto linesOf = [&](auto marker) {
       constexpr std::size_t shutOut = blockWords.shutOutBy[marker];
       if constexpr (shutOut == noWord)
         return held[marker];
       else
         return held[marker] & ~held[shutOut];
     };
-    ((lines_[m] += popcount(counted(std::integral_constant<std::size_t, m>()))), ...);
+    ((counted.lines[m] += popcount(linesOf(std::integral_constant<std::size_t, m>()))), ...);
   }
 
   // Candidates end where the word's first bytes end; keep those where the
@@ -235,10 +247,6 @@ class BlockScanner {
   std::string_view bytes_;
   Spread<Vector> spread_;
   char firstBlock_[2 + blockBytes] = {};
-  bool openLineHolds_[blockWordCount] = {};
-  std::uint64_t lines_[markerTable.size()] = {};
-  std::size_t takenBytes_ = 0;
-  std::uint64_t takenLines_ = 0;
 };
 
 template <typename Vector>
