@@ -291,17 +291,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "Log file 122194.LOG has a line longer than 32766 bytes."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(EndToEnd, LogWithoutReadPermission) {
-  if (::geteuid() == 0)
-    GTEST_SKIP() << "running as root, which may read any file whatever its mode";
-  ScratchDirectory scratch;
-  writeFile("122194.LOG", "++\r\n");
-  std::filesystem::permissions("122194.LOG", std::filesystem::perms::none);
-  auto shown = runIn(scratch, BinaryRun({"today"}));
-  EXPECT_EQ(shown->result.exitStatus, 1);
-  expectText(shown->screen, 4, 1, "Cannot read log file 122194.LOG: Permission denied.", 14, 1);
-}
-
 // A small tmpfs of our own, mounted in a user namespace so no privilege is needed.
 TEST(EndToEnd, FullFileSystemLeavesTheOldBulletins) {
   ScratchDirectory scratch;

@@ -39,10 +39,11 @@ void writeBoardFile(const std::string& name, const std::string& bytes, mode_t mo
 // A log directory of the board's own, with its log and the bulletins of an
 // earlier run; the run in it goes as the board's user.
 BinaryResult runInBoardDirectory(const ScratchDirectory& scratch, mode_t colourMode,
-                                 mode_t plainMode, const std::vector<std::string>& runAs) {
+                                 mode_t plainMode, const std::vector<std::string>& runAs,
+                                 mode_t logMode = 0644) {
   ownedByTheBoard(".");
   ::chmod(".", 0755);
-  writeBoardFile("122194.LOG", "++ logon\r\n", 0644);
+  writeBoardFile("122194.LOG", "++ logon\r\n", logMode);
   writeBoardFile("TODAY.ANS", "old colour", colourMode);
   writeBoardFile("TODAY.ASC", "old plain", plainMode);
   // The clock library's shared memory is not the other user's to open.
@@ -89,6 +90,16 @@ TEST(Permissions, WritableBulletinsOfTheBoardAreReplaced) {
   struct stat plain {};
   ::stat("TODAY.ASC", &plain);
   EXPECT_EQ(plain.st_mode & 0777, 0600u) << "a replaced bulletin keeps its mode";
+}
+
+TEST(Permissions, ALogTheBoardMayNotReadSaysWhy) {
+  auto runAs = asBoardUser();
+  if (!runAs) GTEST_SKIP() << "running as root without setpriv: no way to run as another user";
+  ScratchDirectory scratch;
+  BinaryResult result = runInBoardDirectory(scratch, 0644, 0644, *runAs, 0);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.errors, "tallyboard: Cannot read log file 122194.LOG: Permission denied.\n");
+  EXPECT_EQ(readFile("TODAY.ANS"), "old colour");
 }
 
 // Root may write the file, so root may replace it: as every other tool.
