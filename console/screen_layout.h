@@ -13,7 +13,6 @@ inline constexpr int yellow = 14;
 }  // namespace colour
 
 namespace screenLayout {
-inline constexpr int headerRows = 3;
 inline constexpr int firstBannerRow = 5;
 inline constexpr int lastBannerRow = 22;
 inline constexpr int statusRow = 23;

@@ -29,10 +29,10 @@ void writeHeader(TextConsole& console) {
 
 std::string dateTextOfRun(const RunRequest& request, Clock& clock) {
   CalendarDate day = dayOfRun(request, clock);
-  if (!hasDateText(day)) {
-    throw Failure("The date " + formatDateText(day) + " is outside the years 1900 to 2099.");
-  }
-  return formatDateText(day);
+  std::string dateText = formatDateText(day);
+  if (!hasDateText(day))
+    throw Failure("The date " + dateText + " is outside the years 1900 to 2099.");
+  return dateText;
 }
 
 void run(const RunRequest& request, Services& services) {

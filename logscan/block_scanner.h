@@ -72,19 +72,6 @@ struct BlockBits {
   Bits hits[blockWordCount] = {};
 };
 
-// Where word `w` ends, from the bytes at each place and the ones before; a
-// longer word is only a candidate where its first bytes end.
-template <typename Vector, std::size_t w, typename Register, typename Spread>
-auto wordEnds(const Register (&shifted)[comparedBytes], const Spread& spread) {
-  constexpr std::string_view word = blockWords.text[w].substr(0, comparedBytes);
-  auto found = Vector::equal(shifted[0], spread[word.back()]);
-  if constexpr (word.size() >= 2)
-    found = Vector::both(found, Vector::equal(shifted[1], spread[word[word.size() - 2]]));
-  if constexpr (word.size() >= 3)
-    found = Vector::both(found, Vector::equal(shifted[2], spread[word[word.size() - 3]]));
-  return found;
-}
-
 // Every byte compared against, filling a register: made once a scan, as
 // the registers cannot hold them all and rebuilding them costs more than
 // reading them. Only those bytes are made.
@@ -106,6 +93,20 @@ class Spread {
 
   typename Vector::Register byte_[128];
 };
+
+// Where word `w` ends, from the bytes at each place and the ones before; a
+// longer word is only a candidate where its first bytes end.
+template <typename Vector, std::size_t w>
+auto wordEnds(const typename Vector::Register (&shifted)[comparedBytes],
+              const Spread<Vector>& spread) {
+  constexpr std::string_view word = blockWords.text[w].substr(0, comparedBytes);
+  auto found = Vector::equal(shifted[0], spread[word.back()]);
+  if constexpr (word.size() >= 2)
+    found = Vector::both(found, Vector::equal(shifted[1], spread[word[word.size() - 2]]));
+  if constexpr (word.size() >= 3)
+    found = Vector::both(found, Vector::equal(shifted[2], spread[word[word.size() - 3]]));
+  return found;
+}
 
 // The two bytes before `block` must be readable.
 template <typename Vector, std::size_t... w>

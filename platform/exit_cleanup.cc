@@ -3,11 +3,12 @@
 #include <limits.h>
 #include <signal.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
+
+#include "platform/ticker.h"
 
 namespace tallyboard::exitCleanup {
 namespace {
@@ -34,12 +35,6 @@ std::atomic<std::int64_t> stoppedAtNs{0};
 std::atomic<std::int64_t> stoppedTotalNs{0};
 
 const char resetAttributes[] = "\x1b[0m";
-
-std::int64_t monotonicNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 bool inForeground() { return ::tcgetpgrp(terminalFd) == ::getpgrp(); }
 

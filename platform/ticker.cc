@@ -6,12 +6,13 @@
 
 namespace tallyboard {
 
-std::int64_t SteadyTicker::nowNs() {
+std::int64_t monotonicNs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  // Time spent stopped by Ctrl-Z does not count: a pause goes on where it was.
-  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec -
-         exitCleanup::stoppedNs();
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
+
+// Time spent stopped by Ctrl-Z does not count: a pause goes on where it was.
+std::int64_t SteadyTicker::nowNs() { return monotonicNs() - exitCleanup::stoppedNs(); }
 
 }  // namespace tallyboard

@@ -12,6 +12,9 @@ class Ticker {
   virtual std::int64_t nowNs() = 0;
 };
 
+// CLOCK_MONOTONIC in nanoseconds; safe in a signal handler.
+std::int64_t monotonicNs();
+
 class SteadyTicker : public Ticker {
  public:
   std::int64_t nowNs() override;

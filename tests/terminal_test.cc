@@ -62,14 +62,19 @@ class Tmux {
   std::string socket_;
 };
 
-// With the clock frozen the pause cannot end by itself: only a key ends it.
-std::string script(const std::string& frozenDate) {
+// The binary on 12-21-1994. With the clock frozen, monotonic time too, the
+// pause cannot end by itself: only a key ends it.
+std::string tallyboardToday(bool frozenClock) {
+  return std::string("ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=") + fakeTimeLibrary() +
+         (frozenClock ? " FAKETIME='1994-12-21 10:00:00'"
+                      : " FAKETIME='@1994-12-21 10:00:00' FAKETIME_DONT_FAKE_MONOTONIC=1") +
+         " " TALLYBOARD_BINARY " today\n";
+}
+
+std::string script() {
   return "trap 'echo INTERRUPTED' INT\n"
-         "before=$(stty -g)\n"
-         "ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" +
-         fakeTimeLibrary() + " FAKETIME='" + frozenDate +
-         "' " TALLYBOARD_BINARY
-         " today\n"
+         "before=$(stty -g)\n" +
+         tallyboardToday(true) +
          "echo \"STATUS=$?\"\n"
          "[ \"$before\" = \"$(stty -g)\" ] && echo MODE-RESTORED\n"
          "read -rs -t 1 -n 4 keys; echo \"PENDING=[$keys]\"\n"
@@ -79,7 +84,7 @@ std::string script(const std::string& frozenDate) {
 TEST(Terminal, KeyEndsThePauseAndStaysPendingWhileEarlierKeysNeitherEchoNorCount) {
   ScratchDirectory scratch;
   HeldLog log;
-  Tmux terminal(script("1994-12-21 10:00:00"));
+  Tmux terminal(script());
   ASSERT_TRUE(log.waitForReader());
   terminal.sendKeys("a b c");  // typed while the log is being read
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -106,7 +111,7 @@ TEST(Terminal, CtrlCDuringTheScanRestoresTheTerminal) {
   ScratchDirectory scratch;
   writeFile("TODAY.ANS", "old");
   HeldLog log;
-  Tmux terminal(script("1994-12-21 10:00:00"));
+  Tmux terminal(script());
   ASSERT_TRUE(log.waitForReader());
   ASSERT_TRUE(terminal.waitForText(std::string(76, '-'))) << terminal.screen();
   terminal.sendKeys("C-c");
@@ -126,7 +131,7 @@ namespace {
 // stderr is the same terminal here, so the message is painted and not said again.
 TEST(Terminal, TrapLeavesTheTerminalAsItWasWithItsMessageOnce) {
   ScratchDirectory scratch;
-  Tmux terminal(script("1994-12-21 10:00:00"));
+  Tmux terminal(script());
   ASSERT_TRUE(terminal.waitForText("PENDING=")) << terminal.screen();
   std::string after = terminal.screen();
   std::size_t first = after.find("No Log file Found.");
@@ -147,14 +152,6 @@ namespace {
 // that what it echoes is what the terminal's mode echoes.
 const char interactiveShell[] = "exec env PS1='PROMPT> ' dash -i\n";
 
-std::string runCommand(bool frozenClock) {
-  return std::string("exec env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=") +
-         fakeTimeLibrary() +
-         (frozenClock ? " FAKETIME='1994-12-21 10:00:00'"
-                      : " FAKETIME='@1994-12-21 10:00:00' FAKETIME_DONT_FAKE_MONOTONIC=1") +
-         " " TALLYBOARD_BINARY " today\n";
-}
-
 std::string terminalModes(const std::string& terminal) {
   return commandOutput("stty -a -F " + terminal + " 2>&1");
 }
@@ -171,7 +168,7 @@ void stopInThePause(Tmux& terminal) {
 TEST(Terminal, CtrlZGivesTheShellItsTerminalAndFgTakesTheRunUpAgain) {
   ScratchDirectory scratch;
   writeFile("122194.LOG", "++ logon\r\n");
-  writeFile("run.sh", runCommand(true));  // only a key ends the pause
+  writeFile("run.sh", "exec env " + tallyboardToday(true));  // only a key ends the pause
   Tmux terminal(interactiveShell);
   ASSERT_NO_FATAL_FAILURE(stopInThePause(terminal));
   terminal.sendKeys("'echo VISIBLE'");
@@ -200,7 +197,7 @@ TEST(Terminal, CtrlZGivesTheShellItsTerminalAndFgTakesTheRunUpAgain) {
 TEST(Terminal, APauseStoppedByCtrlZGoesOnWhereItWas) {
   ScratchDirectory scratch;
   writeFile("122194.LOG", "++ logon\r\n");
-  writeFile("run.sh", runCommand(false));
+  writeFile("run.sh", "exec env " + tallyboardToday(false));
   Tmux terminal(interactiveShell);
   ASSERT_NO_FATAL_FAILURE(stopInThePause(terminal));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));

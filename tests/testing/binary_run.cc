@@ -96,8 +96,8 @@ pid_t BinaryRun::start(const std::filesystem::path& directory) {
   return pid_;
 }
 
-bool BinaryRun::waitForOutputWithin(const std::string& text, int milliseconds) {
-  for (int tries = 0; tries < milliseconds / 50; ++tries) {
+bool BinaryRun::waitForOutput(const std::string& text) {
+  for (int tries = 0; tries < 200; ++tries) {
     if (received_.find(text) != std::string::npos) return true;
     if (!readSome(outputFd_, received_, 50)) return false;
   }

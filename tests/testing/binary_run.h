@@ -39,9 +39,8 @@ struct BinaryRun {
   bool fakeClock = true;           // false: the real clock, for a run that names its day
 
   // While it runs: reads what it wrote until `text` shows up; false if it
-  // did not within the time (ten seconds unless given).
-  bool waitForOutput(const std::string& text) { return waitForOutputWithin(text, 10000); }
-  bool waitForOutputWithin(const std::string& text, int milliseconds);
+  // did not within ten seconds.
+  bool waitForOutput(const std::string& text);
 
   BinaryResult run(const std::filesystem::path& directory) const;
   // Starts it with stdout into a pipe; finish() collects the result.
