@@ -46,5 +46,19 @@ TEST(Pause, KeysTypedBeforeItDoNotShortenIt) {
   EXPECT_EQ(ticker.now, pauseDeadline(start));
 }
 
+// Stopped by Ctrl-Z, the shell read what had been typed before the pause;
+// a key pressed after going on still ends it.
+TEST(Pause, KeysReadByTheShellMeanwhileDoNotHoldItOpen) {
+  FakeTicker ticker;
+  FakeKeyboard keyboard(ticker);
+  keyboard.keyAt(ticker.now - 2);
+  keyboard.keyAt(ticker.now - 1);
+  std::int64_t start = ticker.now;
+  keyboard.allReadAt(start + 100000000);
+  keyboard.keyAt(start + 200000000);
+  pauseForKey(keyboard, ticker);
+  EXPECT_EQ(ticker.now, start + 200000000);
+}
+
 }  // namespace
 }  // namespace tallyboard

@@ -52,14 +52,17 @@ std::vector<std::string> leftoverTemporaries(const std::filesystem::path& direct
 }
 
 int FakeKeyboard::pendingKeys() {
+  bool read = readTime_ >= 0 && readTime_ <= ticker_.now;
   int count = 0;
-  for (auto time : keyTimes_) count += time <= ticker_.now;
+  for (auto time : keyTimes_) count += time <= ticker_.now && !(read && time <= readTime_);
   return count;
 }
 
 void FakeKeyboard::waitForKey(std::int64_t timeoutNs) {
   std::int64_t wakeUp = ticker_.now + timeoutNs;
-  for (auto time : keyTimes_) {
+  std::vector<std::int64_t> events = keyTimes_;
+  events.push_back(readTime_);
+  for (auto time : events) {
     if (time > ticker_.now && time < wakeUp) wakeUp = time;
   }
   ticker_.now = wakeUp;

@@ -60,10 +60,14 @@ class FakeKeyboard : public Keyboard {
   int pendingKeys() override;
   void waitForKey(std::int64_t timeoutNs) override;
   void keyAt(std::int64_t timeNs) { keyTimes_.push_back(timeNs); }
+  // Someone else (a shell, while the run is stopped) reads every key typed
+  // so far; the wait is broken off then, as by the SIGCONT that follows.
+  void allReadAt(std::int64_t timeNs) { readTime_ = timeNs; }
 
  private:
   FakeTicker& ticker_;
   std::vector<std::int64_t> keyTimes_;
+  std::int64_t readTime_ = -1;
 };
 
 class StringSink : public ByteSink {
