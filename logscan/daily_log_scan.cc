@@ -46,7 +46,7 @@ void readerTurn(LogLineReader& log, UsageTallies& tallies, ScanProgress& progres
   // and the new bytes may be plain again.
   for (int n = 0; n < linesPerReaderTurn; ++n) {
     std::size_t unread = log.unreadBytes().size();
-    if (log.atEnd() || log.unreadBytes().size() > unread) return;
+    if (log.atEnd()) return;
     progress.linesScanned(1);
     classifyLine(log.readLine(), tallies);
     if (log.unreadBytes().size() > unread) return;
