@@ -30,17 +30,29 @@ char shownCharacter(unsigned char character) {
 void FramePainter::screenChanged(const TextConsole& console) {
   if (++changesSinceCheck_ < changesPerClockCheck) return;
   changesSinceCheck_ = 0;
-  if (!painted_ || ticker_.nowNs() - lastFrameNs_ >= frameIntervalNs) paint(console);
+  if (frameDue()) paint(console);
+}
+
+bool FramePainter::frameDue() {
+  return !painted_ || ticker_.nowNs() - lastFrameNs_ >= frameIntervalNs;
 }
 
 void FramePainter::repaintIfResumed(const TextConsole& console) {
   if (exitCleanup::continuations() != continuationsShown_) paint(console);
 }
 
-void FramePainter::paint(const TextConsole& console) {
+void FramePainter::paint(const TextConsole& console) { show(console, false); }
+
+void FramePainter::paintLast(const TextConsole& console) { show(console, true); }
+
+void FramePainter::show(const TextConsole& console, bool last) {
+  painted_ = true;
+  lastFrameNs_ = ticker_.nowNs();
+  changesSinceCheck_ = 0;
+  if (screenStalled_ && !last && !sink_.ready()) return;
   std::string frame;
   const std::uint64_t continuations = exitCleanup::continuations();
-  if (console.clears() != clearsShown_ || continuations != continuationsShown_) {
+  if (screenStalled_ || console.clears() != clearsShown_ || continuations != continuationsShown_) {
     // Also clears what lies outside 80x25 on a larger terminal.
     frame += "\x1b[0m\x1b[H\x1b[2J";
     clearsShown_ = console.clears();
@@ -62,10 +74,7 @@ void FramePainter::paint(const TextConsole& console) {
   frame += "\x1b[0m";
   terminalRow_ = 0;
   terminalAttributes_ = -1;
-  sink_.write(frame);
-  painted_ = true;
-  lastFrameNs_ = ticker_.nowNs();
-  changesSinceCheck_ = 0;
+  screenStalled_ = !sink_.write(frame);
 }
 
 void FramePainter::paintCell(std::string& frame, int row, int column, const Cell& cell) {

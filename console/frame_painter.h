@@ -15,13 +15,20 @@ namespace tallyboard {
 // 60 times a second however fast the model changes, so the cost follows
 // what the screen shows rather than how much work went on behind it.
 // Every frame ends with the attributes reset, so nothing that comes after
-// the program inherits its colours.
+// the program inherits its colours. A frame the screen does not take
+// within about a second is given up on, and so is every later one while
+// the screen takes nothing; the first frame it takes again paints the
+// whole screen afresh, as nobody knows what of the lost ones arrived.
 class FramePainter : public ScreenObserver {
  public:
   FramePainter(ByteSink& sink, Ticker& ticker) : sink_(sink), ticker_(ticker) {}
 
   void screenChanged(const TextConsole& console) override;
+  bool frameDue() override;
+  void showNow(const TextConsole& console) override { paint(console); }
   void paint(const TextConsole& console);  // now, whatever the pace
+  // The run's last frame: waited for even on a screen that took nothing lately.
+  void paintLast(const TextConsole& console);
   // Paints the whole screen again at once if the process was stopped and
   // has gone on since the last frame: the shell may have written over it.
   void repaintIfResumed(const TextConsole& console);
@@ -32,6 +39,7 @@ class FramePainter : public ScreenObserver {
   static constexpr unsigned changesPerClockCheck = 256;
 
  private:
+  void show(const TextConsole& console, bool last);
   void paintCell(std::string& frame, int row, int column, const Cell& cell);
 
   ByteSink& sink_;
@@ -46,6 +54,7 @@ class FramePainter : public ScreenObserver {
   int terminalColumn_ = 0;
   int terminalAttributes_ = -1;
   std::uint64_t continuationsShown_ = 0;
+  bool screenStalled_ = false;
 };
 
 }  // namespace tallyboard

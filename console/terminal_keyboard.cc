@@ -30,13 +30,11 @@ TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd) {
   exitCleanup::rememberTerminalMode(fd_, original_, quiet);
   // TCSANOW, not TCSAFLUSH: keys already typed belong to whoever reads next.
   watching_ = ::tcsetattr(fd_, TCSANOW, &quiet) == 0;
-  if (!watching_) exitCleanup::forgetTerminalMode();
+  if (!watching_) exitCleanup::restoreTerminalMode();
 }
 
 TerminalKeyboard::~TerminalKeyboard() {
-  if (!watching_) return;
-  ::tcsetattr(fd_, TCSANOW, &original_);
-  exitCleanup::forgetTerminalMode();
+  if (watching_) exitCleanup::restoreTerminalMode();
 }
 
 int TerminalKeyboard::pendingKeys() {

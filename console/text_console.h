@@ -26,6 +26,10 @@ class ScreenObserver {
  public:
   virtual ~ScreenObserver() = default;
   virtual void screenChanged(const TextConsole& console) = 0;
+  // Whether the screen is due to be shown, by the pace of its frames.
+  virtual bool frameDue() { return false; }
+  // Shows the screen now: the program is about to wait.
+  virtual void showNow(const TextConsole&) {}
 };
 
 // The 80x25 colour text screen as a model: rows and columns count from 1.
@@ -39,6 +43,10 @@ class TextConsole {
   void moveTo(int row, int column);
   void write(std::string_view text);  // leaves the cursor behind the text
   void writeLine(std::string_view text);
+  bool frameDue() { return observer_ && observer_->frameDue(); }
+  void showNow() {
+    if (observer_) observer_->showNow(*this);
+  }
 
   const Cell& cell(int row, int column) const { return cells_[index(row, column)]; }
   const std::array<Cell, screenRows * screenColumns>& cells() const { return cells_; }

@@ -54,11 +54,12 @@ TEST(FaultPoints, EveryFileSystemCallOfARunMayFailWithoutLoss) {
     newColour = readFile("TODAY.ANS");
     newPlain = readFile("TODAY.ASC");
   }
-  const std::set<std::string> covered = {"open",          "read",   "write",  "fsync",
-                                         "close",         "rename", "lstat",  "stat",
-                                         "listDirectory", "fchmod", "fchown", "effectiveAccess"};
-  // Giving a file to its old owner is done where permitted and skipped where not.
-  const std::set<std::string> tolerated = {"fchown"};
+  const std::set<std::string> covered = {
+      "open", "read",          "write",  "fsync",  "close",           "rename",      "lstat",
+      "stat", "listDirectory", "fchmod", "fchown", "effectiveAccess", "waitForInput"};
+  // Giving a file to its old owner is done where permitted and skipped where
+  // not; a wait for the log that a signal breaks off is waited again.
+  const std::set<std::string> tolerated = {"fchown", "waitForInput"};
   for (const auto& call : calls)
     ASSERT_TRUE(covered.count(call)) << "a call the faults do not cover: " << call;
   auto colourRenamed = std::find(calls.begin(), calls.end(), "rename") - calls.begin() + 1;

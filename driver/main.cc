@@ -10,6 +10,7 @@
 #include "driver/program_driver.h"
 #include "platform/byte_sink.h"
 #include "platform/exit_cleanup.h"
+#include "platform/printable.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ int runOnTheRealSystem(const RunRequest& request) {
   SystemClock clock;
   SteadyTicker ticker;
   FdSink screen(STDOUT_FILENO);
+  exitCleanup::rememberScreen(screen.fd(), screen.isTerminal());
   FramePainter painter(screen, ticker);
   TextConsole console(&painter);
   TerminalKeyboard keyboard(STDIN_FILENO);
@@ -51,8 +53,9 @@ int main(int argc, char** argv) {
       FdSink(STDOUT_FILENO).write(versionText());
       return exitDone;
     case CommandLine::Action::usageError:
+      // The problem quotes what was typed, which may hold any byte.
       FdSink(STDERR_FILENO)
-          .write("tallyboard: " + command.problem + "\nTry 'tallyboard --help'.\n");
+          .write("tallyboard: " + printableText(command.problem) + "\nTry 'tallyboard --help'.\n");
       return exitUsage;
     case CommandLine::Action::run:
       break;

@@ -86,8 +86,10 @@ int runProgram(const RunRequest& request, Services& services) {
     status = trap(services, failure.what(), failure.detail());
   } catch (const std::bad_alloc&) {
     status = trap(services, "Out of memory.", "");
+  } catch (const std::exception& unexpected) {
+    status = trap(services, unexpected.what(), "");
   }
-  services.painter.paint(services.console);
+  services.painter.paintLast(services.console);
   return status;
 }
 

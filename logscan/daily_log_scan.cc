@@ -74,6 +74,7 @@ UsageTallies scanLog(LogLineReader& log, ScanProgress& progress) {
 
 UsageTallies scanDailyLog(FileSystem& files, const std::string& dateText, ScanProgress& progress) {
   LogLineReader log = openDailyLog(files, dailyLogName(dateText));
+  log.reportTo(progress);
   UsageTallies tallies = scanLog(log, progress);
   log.close();
   return tallies;

@@ -4,6 +4,8 @@
 #include <emmintrin.h>
 #endif
 
+#include <cerrno>
+
 #include "platform/failure.h"
 
 namespace tallyboard {
@@ -11,6 +13,7 @@ namespace {
 
 constexpr std::size_t bufferBytes = 1 << 16;
 constexpr char endOfContent = 0x1A;
+constexpr int waitBeforeShowingMs = 1000 / 60;
 
 // The index of the first NUL, LF, CR or 0x1A in bytes[0, size), or size:
 // 16 bytes at a time where the processor allows.
@@ -43,12 +46,25 @@ LogLineReader::LogLineReader(FileSystem& files, int fd, std::string shownName)
     : files_(files), file_(files, fd), shownName_(std::move(shownName)), buffer_(bufferBytes) {}
 
 bool LogLineReader::refill() {
+  if (progress_) waitForLog();
   ssize_t count = files_.read(file_.fd(), buffer_.data(), buffer_.size());
   if (count < 0)
     throw Failure(describeError("Cannot read log file " + shownName_, static_cast<int>(-count)));
   position_ = 0;
   filled_ = static_cast<std::size_t>(count);
   return filled_ > 0;
+}
+
+void LogLineReader::waitForLog() {
+  progress_->beforeRead();
+  // A FIFO or a network file may hold the read: show the screen as it
+  // stands once a frame's time has gone by, and again after every signal,
+  // such as the SIGCONT of a run taken up again after Ctrl-Z.
+  int timeoutMs = waitBeforeShowingMs;
+  for (int ready; (ready = files_.waitForInput(file_.fd(), timeoutMs)) <= 0; timeoutMs = -1) {
+    if (ready < 0 && ready != -EINTR) return;  // the read will say what is wrong
+    progress_->waitingForLog();
+  }
 }
 
 bool LogLineReader::atEnd() {

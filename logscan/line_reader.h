@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "logscan/scan_progress.h"
 #include "platform/file_system.h"
 
 namespace tallyboard {
@@ -19,6 +20,8 @@ class LogLineReader {
  public:
   // Takes an open descriptor; `shownName` is the name messages give.
   LogLineReader(FileSystem& files, int fd, std::string shownName);
+  // Told before each read, and while the log keeps the reader waiting.
+  void reportTo(ScanProgress& progress) { progress_ = &progress; }
 
   bool atEnd();
   // Valid until the next call. Call only after atEnd() returned false.
@@ -32,6 +35,7 @@ class LogLineReader {
  private:
   std::string_view readLineByteByByte();
   bool refill();  // false at the physical end
+  void waitForLog();
   bool haveByte() { return position_ < filled_ || refill(); }
   void append(const char* bytes, std::size_t count);
   void consumeLineFeedAfterCarriageReturn();
@@ -44,6 +48,7 @@ class LogLineReader {
   std::size_t filled_ = 0;
   bool ended_ = false;
   std::string line_;
+  ScanProgress* progress_ = nullptr;
 };
 
 }  // namespace tallyboard

@@ -45,6 +45,14 @@ class ProgressBanner : public ScanProgress {
     if (owed_ >= owedBeforeDrawing) bringScreenUpToDate();
   }
   void bringScreenUpToDate();
+  // The screen shows what the lines so far drew, whenever the scan waits.
+  void beforeRead() override {
+    if (console_.frameDue()) waitingForLog();
+  }
+  void waitingForLog() override {
+    bringScreenUpToDate();
+    console_.showNow();
+  }
 
   // About a hundredth of a second of scanning between screen updates.
   static constexpr std::uint64_t owedBeforeDrawing = 1 << 20;

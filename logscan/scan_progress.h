@@ -9,6 +9,10 @@ class ScanProgress {
  public:
   virtual ~ScanProgress() = default;
   virtual void linesScanned(std::uint64_t count) = 0;
+  // More of the log is about to be read, which may take a while.
+  virtual void beforeRead() {}
+  // The log has nothing to read yet: the wait may be long.
+  virtual void waitingForLog() {}
 };
 
 class NoScanProgress : public ScanProgress {

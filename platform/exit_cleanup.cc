@@ -1,11 +1,13 @@
 #include "platform/exit_cleanup.h"
 
 #include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/ticker.h"
@@ -27,21 +29,55 @@ struct TemporarySlot {
 
 TemporarySlot temporaries[temporarySlots];
 std::atomic<bool> terminalSaved{false};
+std::atomic<bool> runningModeInForce{false};
 int terminalFd = -1;
+std::atomic<int> screenFd{-1};
+std::atomic<bool> screenIsTerminal{false};
 termios originalMode;
 termios runningMode;
 std::atomic<std::uint64_t> continuedCount{0};
 std::atomic<std::int64_t> stoppedAtNs{0};
 std::atomic<std::int64_t> stoppedTotalNs{0};
 
+// Attributes reset; on a terminal also the cursor to row 24, column 1.
 const char resetAttributes[] = "\x1b[0m";
+const char resetAndCursorBelow[] = "\x1b[0m\x1b[24;1H";
 
 bool inForeground() { return ::tcgetpgrp(terminalFd) == ::getpgrp(); }
 
+// From the background a change of mode would stop the process instead.
+void putOriginalModeBack() {
+  if (terminalSaved.load() && runningModeInForce.load() && inForeground()) {
+    ::tcsetattr(terminalFd, TCSANOW, &originalMode);
+    runningModeInForce.store(false);
+  }
+}
+
+// Waits as a stalled frame would, at most about a second, then gives up.
+void writeToScreen(const char* text, std::size_t size) {
+  int fd = screenFd.load();
+  if (fd < 0) return;
+  std::int64_t deadline = monotonicNs() + 1000000000;
+  while (size > 0) {
+    pollfd room{fd, POLLOUT, 0};
+    int leftMs = static_cast<int>((deadline - monotonicNs()) / 1000000);
+    if (leftMs <= 0 || ::poll(&room, 1, leftMs) <= 0) return;
+    ssize_t written = ::write(fd, text, size);
+    if (written <= 0 && errno != EAGAIN && errno != EINTR) return;
+    if (written > 0) {
+      text += written;
+      size -= static_cast<std::size_t>(written);
+    }
+  }
+}
+
 void restoreTerminal() {
-  if (terminalSaved.load()) ::tcsetattr(terminalFd, TCSANOW, &originalMode);
-  ssize_t ignored = ::write(STDOUT_FILENO, resetAttributes, sizeof resetAttributes - 1);
-  (void)ignored;
+  putOriginalModeBack();
+  if (screenIsTerminal.load()) {
+    writeToScreen(resetAndCursorBelow, sizeof resetAndCursorBelow - 1);
+  } else {
+    writeToScreen(resetAttributes, sizeof resetAttributes - 1);
+  }
 }
 
 void undoAndDie(int signalNumber) {
@@ -68,16 +104,22 @@ sigset_t endingSet() {
 }
 
 void goOn(int) {
+  int savedErrno = errno;
   std::int64_t stoppedAt = stoppedAtNs.exchange(0);
   if (stoppedAt != 0) stoppedTotalNs.fetch_add(monotonicNs() - stoppedAt);
-  // Taking up the mode from the background would stop the process again.
-  if (terminalSaved.load() && inForeground()) ::tcsetattr(terminalFd, TCSANOW, &runningMode);
+  // Taking up the mode from the background would stop the process again;
+  // a later continue in the foreground takes it up.
+  if (terminalSaved.load() && !runningModeInForce.load() && inForeground()) {
+    if (::tcsetattr(terminalFd, TCSANOW, &runningMode) == 0) runningModeInForce.store(true);
+  }
   continuedCount.fetch_add(1);
+  errno = savedErrno;
 }
 
 // Stops the way the default action would, with the terminal as the shell
 // expects it meanwhile.
 void stopPolitely(int signalNumber) {
+  int savedErrno = errno;
   restoreTerminal();
   stoppedAtNs.store(monotonicNs());
   ::signal(signalNumber, SIG_DFL);
@@ -89,6 +131,7 @@ void stopPolitely(int signalNumber) {
   install(signalNumber, stopPolitely, endingSet());
   // An orphaned process group is never stopped: go on all the same.
   goOn(signalNumber);
+  errno = savedErrno;
 }
 
 bool ignoredAtStart(int signalNumber) {
@@ -130,9 +173,19 @@ void rememberTerminalMode(int fd, const termios& original, const termios& runnin
   originalMode = original;
   runningMode = running;
   terminalSaved.store(true);
+  runningModeInForce.store(true);
 }
 
-void forgetTerminalMode() { terminalSaved.store(false); }
+void restoreTerminalMode() {
+  SignalBlock block;
+  putOriginalModeBack();
+  terminalSaved.store(false);
+}
+
+void rememberScreen(int fd, bool isTerminal) {
+  screenIsTerminal.store(isTerminal);
+  screenFd.store(fd);
+}
 
 std::uint64_t continuations() { return continuedCount.load(); }
 

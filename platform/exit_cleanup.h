@@ -22,9 +22,17 @@ int rememberTemporary(const std::string& path);
 void forgetTemporary(int slot);
 
 // The terminal mode to put back if a signal ends or stops the run, and the
-// run's own mode to take up again when it goes on.
+// run's own mode to take up again when it goes on in the foreground. The
+// mode is changed only from the foreground, where a change cannot stop
+// the process, and put back only while the run's own mode is in force.
 void rememberTerminalMode(int fd, const termios& original, const termios& running);
-void forgetTerminalMode();
+// Puts the original mode back for good, if the run's mode is in force.
+void restoreTerminalMode();
+
+// Where the screen is painted, so that a signal can reset its attributes
+// (and on a terminal leave the cursor below the picture, where a whole run
+// leaves it) even if it cuts a frame short.
+void rememberScreen(int fd, bool isTerminal);
 
 // How often the process has gone on after being stopped: whatever was on
 // the terminal may have been written over meanwhile.

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,6 +92,12 @@ int PosixFileSystem::currentDirectory(std::string* path) {
   if (!text) return -errno;
   path->assign(text.get());
   return 0;
+}
+
+int PosixFileSystem::waitForInput(int fd, int timeoutMs) {
+  pollfd input{fd, POLLIN, 0};
+  int result = ::poll(&input, 1, timeoutMs);
+  return result < 0 ? -errno : result;
 }
 
 int PosixFileSystem::effectiveAccess(const std::string& path, int mode) {

@@ -117,6 +117,11 @@ int FaultyFileSystem::currentDirectory(std::string* path) {
   return pass("currentDirectory", EACCES, [&] { return real_.currentDirectory(path); });
 }
 
+int FaultyFileSystem::waitForInput(int fd, int timeoutMs) {
+  // An interrupted wait, as by the SIGCONT after Ctrl-Z and fg.
+  return pass("waitForInput", EINTR, [&] { return real_.waitForInput(fd, timeoutMs); });
+}
+
 std::string rowText(const TextConsole& console, int row) {
   std::string text;
   for (int column = 1; column <= screenColumns; ++column)

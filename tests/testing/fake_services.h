@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -70,14 +71,20 @@ class FakeKeyboard : public Keyboard {
   std::int64_t readTime_ = -1;
 };
 
+// Takes at most `room` bytes, as a screen nobody reads would.
 class StringSink : public ByteSink {
  public:
-  void write(std::string_view bytes) override {
-    text.append(bytes);
+  bool write(std::string_view bytes) override {
+    std::size_t taken = std::min(bytes.size(), room);
+    text.append(bytes.substr(0, taken));
+    room -= taken;
     ++writes;
+    return taken == bytes.size();
   }
+  bool ready() override { return room > 0; }
   std::string text;
   int writes = 0;
+  std::size_t room = SIZE_MAX;
 };
 
 // Passes every call on, except that call number `failAt` (counted from 1)
@@ -103,6 +110,7 @@ class FaultyFileSystem : public FileSystem {
   int readlink(const std::string& path, std::string* target) override;
   int listDirectory(const std::string& path, std::vector<std::string>* names) override;
   int currentDirectory(std::string* path) override;
+  int waitForInput(int fd, int timeoutMs) override;
   int effectiveAccess(const std::string& path, int mode) override;
 
  private:
