@@ -105,5 +105,43 @@ TEST(FramePainter, PaintsAtMostOncePerFrameInterval) {
   EXPECT_EQ(p.sink.writes, 2);
 }
 
+// The terminal gets the cut frame's first bytes, then nothing until it
+// takes bytes again: what it shows then must be the model, whole.
+TEST(FramePainter, AFrameCutShortIsFollowedByTheWholeScreenOnceTheScreenTakesBytes) {
+  Painted p;
+  p.console.clear();
+  p.console.writeLine(std::string(76, '-'));
+  p.paint();
+  p.sink.room = 30;
+  p.console.moveTo(10, 1);
+  p.console.setColour(12, 1);
+  p.console.write(std::string(80, 'A'));
+  p.paint();
+  int writesWhenCut = p.sink.writes;
+
+  p.console.moveTo(12, 1);
+  p.console.write("while nobody reads");
+  p.paint();
+  EXPECT_EQ(p.sink.writes, writesWhenCut) << "a stalled screen is not waited for again";
+
+  p.sink.room = SIZE_MAX;
+  p.console.moveTo(5, 5);
+  p.console.write("!");
+  p.paint();
+  expectSameScreen(p.console, p.terminal);
+}
+
+TEST(FramePainter, TheLastFrameIsWaitedForEvenOnAScreenThatStalled) {
+  Painted p;
+  p.console.clear();
+  p.sink.room = 10;
+  p.paint();
+  int writesWhenCut = p.sink.writes;
+  p.sink.room = 0;
+  p.console.writeLine("DONE!");
+  p.painter.paintLast(p.console);
+  EXPECT_EQ(p.sink.writes, writesWhenCut + 1);
+}
+
 }  // namespace
 }  // namespace tallyboard

@@ -45,6 +45,8 @@ pid_t BinaryRun::start(const std::filesystem::path& directory) {
     terminalFd_ = output[1];
   } else if (::pipe(output) < 0) {
     throw std::runtime_error("pipe");
+  } else if (outputPipeBytes > 0) {
+    ::fcntl(output[1], F_SETPIPE_SZ, outputPipeBytes);
   }
   std::string library = fakeTimeLibrary();
   FILE* errors = std::tmpfile();
@@ -80,7 +82,7 @@ pid_t BinaryRun::start(const std::filesystem::path& directory) {
       ::setenv("FAKETIME", ((frozenClock ? "" : "@") + date).c_str(), 1);
       if (!frozenClock) ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
     }
-    ::setenv("TZ", "UTC", 1);
+    ::setenv("TZ", timeZone.c_str(), 1);
     // A sanitized build wants its runtime first; the clock library comes first here.
     ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 0);
     std::vector<char*> argv;
@@ -104,6 +106,28 @@ bool BinaryRun::waitForOutput(const std::string& text) {
   return received_.find(text) != std::string::npos;
 }
 
+bool BinaryRun::endsWithin(int seconds) {
+  for (int tries = 0; tries < seconds * 50; ++tries) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      waitStatus_ = status;
+      return true;
+    }
+    ::usleep(20000);
+  }
+  return false;
+}
+
+void BinaryRun::readSlowly(std::size_t bytes, int pauseMs) {
+  std::vector<char> buffer(bytes);
+  for (ssize_t n; (n = ::read(outputFd_, buffer.data(), bytes)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    received_.append(buffer.data(), static_cast<size_t>(n));
+    ::usleep(static_cast<useconds_t>(pauseMs) * 1000);
+  }
+}
+
 void BinaryRun::closeOutput() {
   ::close(outputFd_);
   outputFd_ = -1;
@@ -116,7 +140,8 @@ BinaryResult BinaryRun::finish() {
   if (onTerminal) {
     // The terminal stays open on this side, so its output never ends by
     // itself: read until the process has gone, then what is left.
-    while (::waitpid(pid_, &status, WNOHANG) == 0) readSome(outputFd_, result.output, 20);
+    while (!waitStatus_ && ::waitpid(pid_, &status, WNOHANG) == 0)
+      readSome(outputFd_, result.output, 20);
     for (pollfd ready{outputFd_, POLLIN, 0}; ::poll(&ready, 1, 0) > 0;) {
       if (!readSome(outputFd_, result.output, 0)) break;
     }
@@ -128,8 +153,9 @@ BinaryResult BinaryRun::finish() {
   } else {
     while (outputFd_ >= 0 && readSome(outputFd_, result.output, -1)) {
     }
-    ::waitpid(pid_, &status, 0);
+    if (!waitStatus_) ::waitpid(pid_, &status, 0);
   }
+  if (waitStatus_) status = *waitStatus_;
   if (outputFd_ >= 0) closeOutput();
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);

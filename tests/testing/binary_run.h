@@ -37,6 +37,8 @@ struct BinaryRun {
   bool frozenClock = false;
   std::vector<std::string> runAs;  // a command that runs it, such as setpriv
   bool fakeClock = true;           // false: the real clock, for a run that names its day
+  std::string timeZone = "UTC";
+  int outputPipeBytes = 0;  // the stdout pipe's size, when not the system's default
 
   // While it runs: reads what it wrote until `text` shows up; false if it
   // did not within ten seconds.
@@ -46,6 +48,10 @@ struct BinaryRun {
   // Starts it with stdout into a pipe; finish() collects the result.
   pid_t start(const std::filesystem::path& directory);
   void closeOutput();  // the reader goes away
+  // Without reading its output: true once it has ended, false if it did not within `seconds`.
+  bool endsWithin(int seconds);
+  // Reads its output `bytes` at a time with a pause between, to its end.
+  void readSlowly(std::size_t bytes, int pauseMs);
   BinaryResult finish();
 
  private:
@@ -54,6 +60,7 @@ struct BinaryRun {
   int errorsFd_ = -1;  // a file, so that a full pipe can never hold the run
   int terminalFd_ = -1;
   std::string received_;
+  std::optional<int> waitStatus_;
 };
 
 }  // namespace tallyboard::testing

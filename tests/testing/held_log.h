@@ -25,9 +25,13 @@ class HeldLog {
     }
     return fd_ >= 0;
   }
-  void release(const std::string& content) {
+  // Lines the program may read while the log stays held.
+  void feed(const std::string& content) {
     ssize_t written = ::write(fd_, content.data(), content.size());
     EXPECT_EQ(written, static_cast<ssize_t>(content.size()));
+  }
+  void release(const std::string& content) {
+    feed(content);
     ::close(fd_);
   }
 
