@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -209,6 +210,56 @@ TEST(Terminal, APauseStoppedByCtrlZGoesOnWhereItWas) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(terminal.screen().find("DONE!"), std::string::npos) << "the pause ended at once";
   EXPECT_TRUE(terminal.waitForText("DONE!")) << terminal.screen();
+}
+
+// Stopped while the log holds the scan: fg paints the run's picture again
+// over what the shell wrote meanwhile, and bg lets it end by itself.
+void stopInTheScan(Tmux& terminal, HeldLog& log) {
+  ASSERT_TRUE(terminal.waitForText("PROMPT>")) << terminal.screen();
+  terminal.sendKeys("'sh run.sh' Enter");
+  ASSERT_TRUE(log.waitForReader());
+  ASSERT_TRUE(terminal.waitForText(std::string(76, '-'))) << terminal.screen();
+  terminal.sendKeys("C-z");
+  ASSERT_TRUE(terminal.waitForText("Stopped")) << terminal.screen();
+}
+
+TEST(Terminal, FgDuringAHeldScanPaintsTheRunsPictureAgain) {
+  ScratchDirectory scratch;
+  HeldLog log;
+  writeFile("run.sh", "exec env " + tallyboardToday(false));
+  Tmux terminal(interactiveShell);
+  ASSERT_NO_FATAL_FAILURE(stopInTheScan(terminal, log));
+  terminal.sendKeys("'clear' Enter");
+  ASSERT_TRUE(terminal.waitFor([](const std::string& shown) {
+    return shown.find(std::string(76, '-')) == std::string::npos;
+  })) << terminal.screen();
+  terminal.sendKeys("'fg' Enter");
+  EXPECT_TRUE(terminal.waitFor([](const std::string& shown) {
+    return shown.rfind(std::string(76, '-'), 0) == 0 && shown.find("PROMPT>") == std::string::npos;
+  })) << "the run's picture is not back while the log is held\n"
+      << terminal.screen();
+  log.release("++ logon\r\n");
+  EXPECT_TRUE(terminal.waitForText("DONE!")) << terminal.screen();
+}
+
+TEST(Terminal, BgLetsTheRunEndByItselfWithBothBulletins) {
+  ScratchDirectory scratch;
+  HeldLog log;
+  writeFile("run.sh", "exec env " + tallyboardToday(false));
+  Tmux terminal(interactiveShell);
+  ASSERT_NO_FATAL_FAILURE(stopInTheScan(terminal, log));
+  terminal.sendKeys("'bg' Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  log.release("++ logon\r\n++ logon\r\n");
+  ASSERT_TRUE(terminal.waitFor([](const std::string&) {
+    return std::filesystem::exists("TODAY.ASC");
+  })) << "the job did not write its bulletins by itself\n"
+      << terminal.screen();
+  terminal.sendKeys("'wait; echo STATUS=$?' Enter");
+  EXPECT_TRUE(terminal.waitForText("STATUS=0")) << terminal.screen();
+  EXPECT_EQ(terminal.screen().find("tty output"), std::string::npos) << terminal.screen();
+  EXPECT_NE(readFile("TODAY.ASC").find("Callers \xB3\xB1\xB1\r\n"), std::string::npos);
+  EXPECT_NE(readFile("TODAY.ANS").size(), 0u);
 }
 
 }  // namespace
