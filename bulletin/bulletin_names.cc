@@ -35,10 +35,11 @@ std::string matchedDirectory(FileSystem& files, const std::vector<std::string>& 
   return directory;
 }
 
-BulletinTarget matchedBulletin(FileSystem& files, const std::string& directory,
-                               const std::string& name, const std::string& shownName) {
-  auto matched = findEntry(files, directory, name, "Cannot write bulletin " + shownName);
-  return {joinPath(directory, matched.value_or(name)), shownName};
+std::string matchedBulletin(FileSystem& files, const std::string& directory,
+                            const std::string& name) {
+  auto matched =
+      findEntry(files, directory, name, "Cannot write bulletin " + joinPath(directory, name));
+  return joinPath(directory, matched.value_or(name));
 }
 
 }  // namespace
@@ -51,8 +52,8 @@ BulletinTargets locateBulletins(FileSystem& files, const std::string& bulletinBa
   std::string directory =
       matchedDirectory(files, parts, "Cannot write bulletin " + bulletinBase + ".ANS");
   const std::string& name = parts.back();
-  return {matchedBulletin(files, directory, name + ".ANS", bulletinBase + ".ANS"),
-          matchedBulletin(files, directory, name + ".ASC", bulletinBase + ".ASC")};
+  return {directory.empty() ? "." : directory, matchedBulletin(files, directory, name + ".ANS"),
+          matchedBulletin(files, directory, name + ".ASC")};
 }
 
 }  // namespace tallyboard

@@ -6,14 +6,12 @@
 
 namespace tallyboard {
 
-struct BulletinTarget {
-  std::string path;       // where it is written, matched to what exists
-  std::string shownName;  // the name as given, for messages
-};
-
 struct BulletinTargets {
-  BulletinTarget colour;
-  BulletinTarget plain;
+  // Matched to what exists; a part that does not exist keeps the name
+  // given. Messages name them so, as they are on disk.
+  std::string directory;  // "." for the current one
+  std::string colour;
+  std::string plain;
 };
 
 // "/" and "\" both separate directories. Each directory and each bulletin

@@ -3,6 +3,8 @@
 #include "bulletin/bulletin_names.h"
 #include "bulletin/usage_chart.h"
 #include "console/screen_layout.h"
+#include "platform/directory_lock.h"
+#include "platform/printable.h"
 #include "platform/replacement_file.h"
 
 namespace tallyboard {
@@ -30,10 +32,19 @@ void showStatus(TextConsole& console, int column, std::string_view status) {
 }  // namespace
 
 void writeBulletins(FileSystem& files, const std::string& dateText, TextConsole& console,
-                    const std::string& bulletinBase, const UsageTallies& tallies) {
+                    const std::string& bulletinBase, const UsageTallies& tallies,
+                    ByteSink& operatorNotes) {
   BulletinTargets targets = locateBulletins(files, bulletinBase);
-  ReplacementFile colour(files, targets.colour.path, targets.colour.shownName);
-  ReplacementFile plain(files, targets.plain.path, targets.plain.shownName);
+  // The nightly event and a sysop by hand may write the same pair at once:
+  // held until both are renamed, so that a pair is always of one run.
+  DirectoryLock lock(files, targets.directory, targets.directory);
+  if (lock.waitedNs() > 1000000000) {
+    operatorNotes.write("tallyboard: waited " + std::to_string(lock.waitedNs() / 1000000000) +
+                        " s for another run writing bulletins in " +
+                        printableText(targets.directory) + "\n");
+  }
+  ReplacementFile colour(files, targets.colour, targets.colour);
+  ReplacementFile plain(files, targets.plain, targets.plain);
   const std::string leadLine = std::string(bulletinLeadLine) + std::string(lineEnd);
   colour.write(leadLine);
   plain.write(leadLine);

@@ -19,10 +19,11 @@ struct Writer {
   std::string dateText = "12-21-1994";
   PosixFileSystem files;
   TextConsole console;
+  NullSink notes;
 
   Writer() { console.clear(); }
   void write(const std::string& base, const UsageTallies& tallies = {}) {
-    writeBulletins(files, dateText, console, base, tallies);
+    writeBulletins(files, dateText, console, base, tallies, notes);
   }
   std::string failure(const std::string& base) {
     try {
@@ -96,7 +97,7 @@ TEST(WriteBulletins, FailuresNameTheBulletinAndLeaveTheOldOnesAlone) {
   std::filesystem::create_directory("DIR.ANS");
   Writer writer;
   EXPECT_EQ(writer.failure("NOPE/TODAY"),
-            "Cannot write bulletin NOPE/TODAY.ANS: No such file or directory.");
+            "Cannot create a file in directory NOPE: No such file or directory.");
   EXPECT_EQ(writer.failure("DIR"), "Cannot write bulletin DIR.ANS: Is a directory.");
   EXPECT_EQ(writer.failure(""), "No bulletin name given.");
   EXPECT_EQ(writer.failure("BBS/"), "No bulletin name after the directory BBS/.");

@@ -55,14 +55,16 @@ TEST(FaultPoints, EveryFileSystemCallOfARunMayFailWithoutLoss) {
     newPlain = readFile("TODAY.ASC");
   }
   const std::set<std::string> covered = {
-      "open", "read",          "write",  "fsync",  "close",           "rename",      "lstat",
-      "stat", "listDirectory", "fchmod", "fchown", "effectiveAccess", "waitForInput"};
+      "open", "read",          "write",  "fsync",  "close",           "rename",       "lstat",
+      "stat", "listDirectory", "fchmod", "fchown", "effectiveAccess", "waitForInput", "flock"};
   // Giving a file to its old owner is done where permitted and skipped where
   // not; a wait for the log that a signal breaks off is waited again.
   const std::set<std::string> tolerated = {"fchown", "waitForInput"};
   for (const auto& call : calls)
     ASSERT_TRUE(covered.count(call)) << "a call the faults do not cover: " << call;
   auto colourRenamed = std::find(calls.begin(), calls.end(), "rename") - calls.begin() + 1;
+  // After both renames only the lock is let go: the run is done whatever fails.
+  auto plainRenamed = calls.rend() - std::find(calls.rbegin(), calls.rend(), "rename");
 
   for (int k = 1; k <= static_cast<int>(calls.size()); ++k) {
     SCOPED_TRACE("call " + std::to_string(k) + ": " + calls[k - 1]);
@@ -72,7 +74,7 @@ TEST(FaultPoints, EveryFileSystemCallOfARunMayFailWithoutLoss) {
     FaultyFileSystem faulty(real, k);
     FakeWorld world;
     int status = world.run({"today"}, faulty);
-    if (tolerated.count(calls[k - 1])) {
+    if (tolerated.count(calls[k - 1]) || k > plainRenamed) {
       EXPECT_EQ(status, exitDone);
       EXPECT_EQ(readFile("TODAY.ANS"), newColour);
       continue;
@@ -80,7 +82,9 @@ TEST(FaultPoints, EveryFileSystemCallOfARunMayFailWithoutLoss) {
     EXPECT_EQ(status, exitFailed);
     std::string message = trapMessage(world.console);
     EXPECT_TRUE(message.rfind("Cannot read log file 122194.", 0) == 0 ||
-                message.rfind("Cannot write bulletin TODAY.A", 0) == 0)
+                message.rfind("Cannot write bulletin TODAY.A", 0) == 0 ||
+                message.rfind("Cannot create a file in directory .:", 0) == 0 ||
+                message.rfind("Cannot lock directory .:", 0) == 0)
         << message;
     EXPECT_EQ(readFile("TODAY.ANS"), k > colourRenamed ? newColour : oldColour);
     EXPECT_EQ(readFile("TODAY.ASC"), oldPlain);

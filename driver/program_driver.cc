@@ -46,7 +46,7 @@ void run(const RunRequest& request, Services& services) {
   ProgressBanner banner(console, sequence);
   UsageTallies tallies = scanDailyLog(services.files, dateText, banner);
   banner.bringScreenUpToDate();
-  writeBulletins(services.files, dateText, console, bulletinBase, tallies);
+  writeBulletins(services.files, dateText, console, bulletinBase, tallies, services.errorOutput);
   services.painter.paint(console);
   pauseForKey(services.keyboard, services.ticker,
               [&] { services.painter.repaintIfResumed(console); });

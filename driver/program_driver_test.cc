@@ -93,8 +93,8 @@ TEST(RunProgram, MessagesNeverCarryControlBytesToTheScreen) {
   writeFile("122194.LOG", "");
   FakeWorld world;
   world.run({"NO\x1b[2J/x"});
-  EXPECT_EQ(rowText(world.console, 4).substr(0, 62),
-            "Cannot write bulletin NO?[2J/X.ANS: No such file or directory.");
+  EXPECT_EQ(rowText(world.console, 4).substr(0, 68),
+            "Cannot create a file in directory NO?[2J: No such file or directory.");
 }
 
 // Runs with the write of one bulletin's chart failing; returns the world for its screen.

@@ -28,6 +28,8 @@ class FileSystem {
   virtual int readlink(const std::string& path, std::string* target) = 0;
   virtual int listDirectory(const std::string& path, std::vector<std::string>* names) = 0;
   virtual int currentDirectory(std::string* path) = 0;
+  // flock: 0, or -errno (-EWOULDBLOCK when LOCK_NB finds it held).
+  virtual int flock(int fd, int operation) = 0;
   // poll for input: 1 when a read would not block, 0 after timeoutMs (-1: none), or -errno.
   virtual int waitForInput(int fd, int timeoutMs) = 0;
   // faccessat with AT_EACCESS: whether this process, as the user it runs as, may.
@@ -51,6 +53,7 @@ class PosixFileSystem : public FileSystem {
   int listDirectory(const std::string& path, std::vector<std::string>* names) override;
   int currentDirectory(std::string* path) override;
   int waitForInput(int fd, int timeoutMs) override;
+  int flock(int fd, int operation) override;
   int effectiveAccess(const std::string& path, int mode) override;
 };
 

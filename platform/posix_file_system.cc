@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -98,6 +99,10 @@ int PosixFileSystem::waitForInput(int fd, int timeoutMs) {
   pollfd input{fd, POLLIN, 0};
   int result = ::poll(&input, 1, timeoutMs);
   return result < 0 ? -errno : result;
+}
+
+int PosixFileSystem::flock(int fd, int operation) {
+  return ::flock(fd, operation) < 0 ? -errno : 0;
 }
 
 int PosixFileSystem::effectiveAccess(const std::string& path, int mode) {

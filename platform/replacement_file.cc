@@ -1,12 +1,15 @@
 #include "platform/replacement_file.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <vector>
 
 #include "platform/exit_cleanup.h"
 #include "platform/failure.h"
@@ -31,6 +34,20 @@ std::string randomSuffix() {
     suffix += letters[(state >> 33) % (sizeof letters - 1)];
   }
   return suffix;
+}
+
+std::string userName(uid_t user) {
+  passwd entry{};
+  passwd* found = nullptr;
+  char text[4096];
+  if (::getpwuid_r(user, &entry, text, sizeof text, &found) == 0 && found) return found->pw_name;
+  return std::to_string(user);
+}
+
+// Where the file cannot be made because of the directory itself.
+bool isDirectoryError(int errorNumber) {
+  return errorNumber == EACCES || errorNumber == EPERM || errorNumber == ENOENT ||
+         errorNumber == ENOTDIR || errorNumber == EROFS;
 }
 
 std::string baseName(const std::string& path) {
@@ -68,19 +85,44 @@ ReplacementFile::TemporaryName::~TemporaryName() {
 }
 
 std::string ReplacementFile::followLinks(std::string path) const {
+  std::vector<uid_t> linkOwners;
   for (int hop = 0; hop < maxLinksFollowed; ++hop) {
     struct stat info {};
     int result = files_.lstat(path, &info);
-    if (result == -ENOENT) return path;
+    if (result == -ENOENT) break;
     if (result < 0) fail(-result);
-    if (!S_ISLNK(info.st_mode)) return path;
+    if (!S_ISLNK(info.st_mode)) break;
+    linkOwners.push_back(info.st_uid);
     std::string target;
     result = files_.readlink(path, &target);
     if (result < 0) fail(-result);
     if (target.empty()) fail(ENOENT);
     path = target.front() == '/' ? target : joinPath(parentDirectory(path), target);
+    if (hop + 1 == maxLinksFollowed) fail(ELOOP);
   }
-  fail(ELOOP);
+  checkLinkOwners(linkOwners, path);
+  return path;
+}
+
+// Whoever may make a link beside the bulletins must not aim this run, which
+// may be root's, at a file of somebody else: a link is followed only when
+// this user made it or its maker owns what it leads to (or, for a file
+// still to be made, the directory it would be made in).
+void ReplacementFile::checkLinkOwners(const std::vector<uid_t>& linkOwners,
+                                      const std::string& finalPath) const {
+  const uid_t runningUser = ::geteuid();
+  bool foreignLink = std::any_of(linkOwners.begin(), linkOwners.end(),
+                                 [&](uid_t owner) { return owner != runningUser; });
+  if (!foreignLink) return;
+  struct stat info {};
+  int result = files_.stat(finalPath, &info);
+  if (result == -ENOENT) result = files_.stat(parentDirectory(finalPath), &info);
+  if (result < 0) fail(-result);
+  for (uid_t owner : linkOwners) {
+    if (owner == runningUser || owner == info.st_uid) continue;
+    throw Failure("Cannot write bulletin " + shownName_ + ": a link of user " + userName(owner) +
+                  " to a file of user " + userName(info.st_uid) + ".");
+  }
 }
 
 void ReplacementFile::fail(int errorNumber) const {
@@ -96,6 +138,8 @@ void ReplacementFile::createTemporary() {
     // 0666 lets the umask decide a new file's mode, as for any new file.
     int fd = files_.open(candidate, O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd == -EEXIST) continue;
+    if (fd < 0 && isDirectoryError(-fd))
+      throw Failure(describeError("Cannot create a file in directory " + directory, -fd));
     if (fd < 0) fail(-fd);
     file_.reset(fd);
     temporary_.path = candidate;

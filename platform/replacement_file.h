@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -28,6 +29,7 @@ class ReplacementFile {
   // Where writing to `path` really lands: symbolic links followed to their
   // final target, which need not exist yet.
   std::string followLinks(std::string path) const;
+  void checkLinkOwners(const std::vector<uid_t>& linkOwners, const std::string& finalPath) const;
   void createTemporary();
   void takeOverOwnership(const struct stat& old);
 

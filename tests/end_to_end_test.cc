@@ -165,7 +165,7 @@ TEST(EndToEnd, ControlBytesInTheNameNeverReachTheTerminal) {
   EXPECT_EQ(shown->result.output.find("\x1b]"), std::string::npos);
   EXPECT_EQ(shown->result.output.find('\x07'), std::string::npos);
   expectText(shown->screen, 4, 1,
-             "Cannot write bulletin ?]0;OWNED??[2J/TODAY.ANS: No such file or directory.", 14, 1);
+             "Cannot create a file in directory ?]0;OWNED??[2J: No such file or directory.", 14, 1);
 }
 
 TEST(EndToEnd, FindsALowerCaseLogOnTheDayItIsNamedFor) {
@@ -236,14 +236,14 @@ TEST_P(BulletinFaults, OldBulletinsSurviveAndTheMessageSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, BulletinFaults,
-    ::testing::Values(FaultCase{"missingDirectory", "nope/today", std::nullopt,
-                                "Cannot write bulletin NOPE/TODAY.ANS: No such file or directory.",
-                                0, 1},
-                      FaultCase{"nameIsADirectory", "adir", std::nullopt,
-                                "Cannot write bulletin ADIR.ANS: Is a directory.", 0, 1},
-                      // The colour bulletin is 788 bytes here, the plain one 458.
-                      FaultCase{"fileSizeLimitInTheColourBulletin", "today", 600,
-                                "Cannot write bulletin TODAY.ANS: File too large.", 23, 31}),
+    ::testing::Values(
+        FaultCase{"missingDirectory", "nope/today", std::nullopt,
+                  "Cannot create a file in directory NOPE: No such file or directory.", 0, 1},
+        FaultCase{"nameIsADirectory", "adir", std::nullopt,
+                  "Cannot write bulletin ADIR.ANS: Is a directory.", 0, 1},
+        // The colour bulletin is 788 bytes here, the plain one 458.
+        FaultCase{"fileSizeLimitInTheColourBulletin", "today", 600,
+                  "Cannot write bulletin TODAY.ANS: File too large.", 23, 31}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -315,7 +315,7 @@ TEST(EndToEnd, FullFileSystemLeavesTheOldBulletins) {
   VtermScreen screen;
   screen.feed(readFile("screen.out"));
   expectText(screen, rowBelowLastBanner(sampleLines), 1,
-             "Cannot write bulletin SMALL/TODAY.ANS: No space left on device.", 14, 1);
+             "Cannot write bulletin small/TODAY.ANS: No space left on device.", 14, 1);
 }
 
 TEST(EndToEnd, LogThatGrowsWhileItIsReadIsCountedAsFarAsRead) {

@@ -191,7 +191,7 @@ TEST(FailureReport, EveryTrappedFailureReachesStderrOnce) {
   BinaryResult failed = BinaryRun({"nope/today"}).run(scratch.path());
   EXPECT_EQ(failed.exitStatus, 1);
   EXPECT_EQ(failed.errors,
-            "tallyboard: Cannot write bulletin NOPE/TODAY.ANS: No such file or directory.\n");
+            "tallyboard: Cannot create a file in directory NOPE: No such file or directory.\n");
 
   BinaryResult succeeded = BinaryRun({"today"}).run(scratch.path());
   EXPECT_EQ(succeeded.exitStatus, 0);

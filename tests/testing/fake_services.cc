@@ -122,6 +122,10 @@ int FaultyFileSystem::waitForInput(int fd, int timeoutMs) {
   return pass("waitForInput", EINTR, [&] { return real_.waitForInput(fd, timeoutMs); });
 }
 
+int FaultyFileSystem::flock(int fd, int operation) {
+  return pass("flock", ENOLCK, [&] { return real_.flock(fd, operation); });
+}
+
 std::string rowText(const TextConsole& console, int row) {
   std::string text;
   for (int column = 1; column <= screenColumns; ++column)

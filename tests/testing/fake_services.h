@@ -111,6 +111,7 @@ class FaultyFileSystem : public FileSystem {
   int listDirectory(const std::string& path, std::vector<std::string>* names) override;
   int currentDirectory(std::string* path) override;
   int waitForInput(int fd, int timeoutMs) override;
+  int flock(int fd, int operation) override;
   int effectiveAccess(const std::string& path, int mode) override;
 
  private:
