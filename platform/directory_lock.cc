@@ -14,7 +14,8 @@ DirectoryLock::DirectoryLock(FileSystem& files, const std::string& directory,
                              const std::string& shownName)
     : directory_(files, files.open(directory, O_RDONLY | O_DIRECTORY, 0)) {
   if (directory_.fd() < 0)
-    throw Failure(describeError("Cannot create a file in directory " + shownName, -directory_.fd()));
+    throw Failure(
+        describeError("Cannot create a file in directory " + shownName, -directory_.fd()));
   int result = files.flock(directory_.fd(), LOCK_EX | LOCK_NB);
   if (result != -EWOULDBLOCK) {
     if (result < 0) throw Failure(describeError("Cannot lock directory " + shownName, -result));

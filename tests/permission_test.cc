@@ -113,5 +113,74 @@ TEST(Permissions, RootReplacesAReadOnlyBulletin) {
   EXPECT_EQ(readFile("TODAY.ANS").substr(0, 2), "\x01L");
 }
 
+TEST(Permissions, ADirectoryTheBoardMayNotWriteIsNamedAsTheCause) {
+  auto runAs = asBoardUser();
+  if (!runAs) GTEST_SKIP() << "running as root without setpriv: no way to run as another user";
+  ScratchDirectory scratch;
+  std::filesystem::create_directory("gfiles");
+  ::chmod("gfiles", 0755);  // root's, or this user's while the run is another's
+  writeBoardFile("gfiles/today.ans", "old colour", 0644);  // the board's to write, not to replace
+  ownedByTheBoard(".");
+  writeBoardFile("122194.LOG", "++ logon\r\n", 0644);
+  BinaryRun run({"--date=1994-12-21", "gfiles/today"});
+  run.fakeClock = false;
+  run.runAs = *runAs;
+  BinaryResult result = run.run(scratch.path());
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.errors,
+            "tallyboard: Cannot create a file in directory gfiles: Permission denied.\n");
+  EXPECT_EQ(readFile("gfiles/today.ans"), "old colour");
+}
+
+// A link that the board's user made beside the bulletins, followed by a run
+// as root: only to a file of the board's user.
+struct ForeignLinkCase {
+  const char* name;
+  uid_t targetOwner;
+  int exitStatus;
+};
+
+void PrintTo(const ForeignLinkCase& c, std::ostream* out) { *out << c.name; }
+
+class ForeignLink : public ::testing::TestWithParam<ForeignLinkCase> {};
+
+TEST_P(ForeignLink, IsFollowedOnlyToAFileOfItsMaker) {
+  if (::geteuid() != 0) GTEST_SKIP() << "not running as root";
+  if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv";
+  ScratchDirectory scratch;
+  ownedByTheBoard(".");
+  ::chmod(".", 0755);
+  std::filesystem::create_directory("etc");
+  writeFile("etc/shadow", "root's secrets");
+  EXPECT_EQ(::chown("etc/shadow", GetParam().targetOwner, boardGroup), 0);
+  writeFile("122194.LOG", "++ logon\r\n");
+  writeBoardFile("TODAY.ASC", "old plain", 0644);
+  std::string link = "setpriv --reuid=65534 --regid=65534 --clear-groups -- ln -s " +
+                     (scratch.path() / "etc/shadow").string() + " TODAY.ANS";
+  ASSERT_EQ(std::system(link.c_str()), 0);
+  struct stat made {};
+  ASSERT_EQ(::lstat("TODAY.ANS", &made), 0);
+  ASSERT_EQ(made.st_uid, boardUser);
+
+  BinaryResult result = BinaryRun({"today"}).run(scratch.path());
+  EXPECT_EQ(result.exitStatus, GetParam().exitStatus) << result.errors;
+  EXPECT_TRUE(std::filesystem::is_symlink("TODAY.ANS"));
+  if (GetParam().exitStatus == 0) {
+    EXPECT_EQ(readFile("etc/shadow").substr(0, 2), "\x01L");
+    return;
+  }
+  EXPECT_EQ(result.errors,
+            "tallyboard: Cannot write bulletin TODAY.ANS: a link of user nobody to a file of user "
+            "root.\n");
+  EXPECT_EQ(readFile("etc/shadow"), "root's secrets");
+  EXPECT_EQ(readFile("TODAY.ASC"), "old plain");
+  EXPECT_EQ(leftoverTemporaries("etc"), std::vector<std::string>{});
+  EXPECT_EQ(leftoverTemporaries("."), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Permissions, ForeignLink,
+                         ::testing::Values(ForeignLinkCase{"toAFileOfRoot", 0, 1},
+                                           ForeignLinkCase{"toAFileOfTheBoard", boardUser, 0}));
+
 }  // namespace
 }  // namespace tallyboard::testing
