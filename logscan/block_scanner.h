@@ -32,6 +32,13 @@
 #include "logscan/marker_table.h"
 #include "logscan/whole_lines.h"
 
+// The file that includes this one may build all of it for a processor
+// of its choice, with TALLYBOARD_SCAN_TARGET set to a target attribute:
+// everything here has internal linkage, so no other file shares its code.
+#if !defined(TALLYBOARD_SCAN_TARGET)
+#define TALLYBOARD_SCAN_TARGET
+#endif
+
 namespace tallyboard {
 namespace {
 
@@ -78,18 +85,20 @@ struct BlockBits {
 template <typename Vector>
 class Spread {
  public:
-  Spread() {
+  TALLYBOARD_SCAN_TARGET Spread() {
     for (char c : {'\r', '\n', '\0', '\x1A'}) spreadOut(c);
     for (std::string_view word : blockWords.text) {
       for (char c : word.substr(0, comparedBytes)) spreadOut(c);
     }
   }
-  const typename Vector::Register& operator[](char c) const {
+  TALLYBOARD_SCAN_TARGET const typename Vector::Register& operator[](char c) const {
     return byte_[static_cast<unsigned char>(c) & 127];
   }
 
  private:
-  void spreadOut(char c) { byte_[static_cast<unsigned char>(c) & 127] = Vector::spread(c); }
+  TALLYBOARD_SCAN_TARGET void spreadOut(char c) {
+    byte_[static_cast<unsigned char>(c) & 127] = Vector::spread(c);
+  }
 
   typename Vector::Register byte_[128];
 };
@@ -97,8 +106,8 @@ class Spread {
 // Where word `w` ends, from the bytes at each place and the ones before; a
 // longer word is only a candidate where its first bytes end.
 template <typename Vector, std::size_t w>
-auto wordEnds(const typename Vector::Register (&shifted)[comparedBytes],
-              const Spread<Vector>& spread) {
+TALLYBOARD_SCAN_TARGET auto wordEnds(const typename Vector::Register (&shifted)[comparedBytes],
+                                     const Spread<Vector>& spread) {
   constexpr std::string_view word = blockWords.text[w].substr(0, comparedBytes);
   auto found = Vector::equal(shifted[0], spread[word.back()]);
   if constexpr (word.size() >= 2)
@@ -110,16 +119,17 @@ auto wordEnds(const typename Vector::Register (&shifted)[comparedBytes],
 
 // The two bytes before `block` must be readable.
 template <typename Vector, std::size_t... w>
-BlockBits blockBits(const char* block, const Spread<Vector>& spread, std::index_sequence<w...>) {
+TALLYBOARD_SCAN_TARGET BlockBits blockBits(const char* block, const Spread<Vector>& spread,
+                                           std::index_sequence<w...>) {
   BlockBits bits;
   for (std::size_t part = 0; part < blockBytes; part += Vector::lanes) {
     const char* at = block + part;
     typename Vector::Register shifted[comparedBytes] = {Vector::load(at), Vector::load(at - 1),
                                                         Vector::load(at - 2)};
-    auto put = [&](Bits& into, auto found) {
+    auto put = [&](Bits& into, auto found) TALLYBOARD_SCAN_TARGET {
       into |= static_cast<Bits>(Vector::mask(found)) << part;
     };
-    auto is = [&](char c) { return Vector::equal(shifted[0], spread[c]); };
+    auto is = [&](char c) TALLYBOARD_SCAN_TARGET { return Vector::equal(shifted[0], spread[c]); };
     put(bits.ends, is('\r'));
     auto lineFeedInText = Vector::butNot(is('\n'), Vector::equal(shifted[1], spread['\r']));
     put(bits.unplain, Vector::either(Vector::either(is('\0'), is('\x1A')), lineFeedInText));
@@ -129,7 +139,7 @@ BlockBits blockBits(const char* block, const Spread<Vector>& spread, std::index_
 }
 
 // hits + notEnds + carry, the carry out of the top left in `carry`.
-Bits carryToLineEnds(Bits hits, Bits notEnds, bool& carry) {
+TALLYBOARD_SCAN_TARGET Bits carryToLineEnds(Bits hits, Bits notEnds, bool& carry) {
   Bits sum = hits + notEnds;
   bool carried = sum < hits;
   Bits total = sum + carry;
@@ -137,7 +147,9 @@ Bits carryToLineEnds(Bits hits, Bits notEnds, bool& carry) {
   return total;
 }
 
-std::uint64_t popcount(Bits bits) { return static_cast<std::uint64_t>(std::popcount(bits)); }
+TALLYBOARD_SCAN_TARGET std::uint64_t popcount(Bits bits) {
+  return static_cast<std::uint64_t>(std::popcount(bits));
+}
 
 // Plain bytes one at a time, for any processor.
 struct ByteAtATime {
@@ -163,9 +175,9 @@ struct Counted {
 template <typename Vector>
 class BlockScanner {
  public:
-  explicit BlockScanner(std::string_view bytes) : bytes_(bytes) {}
+  TALLYBOARD_SCAN_TARGET explicit BlockScanner(std::string_view bytes) : bytes_(bytes) {}
 
-  WholeLines run(UsageTallies& tallies) {
+  TALLYBOARD_SCAN_TARGET WholeLines run(UsageTallies& tallies) {
     // The bytes before the first block end the line before it: as good as none.
     std::copy_n(bytes_.begin(), std::min(blockBytes, bytes_.size()), firstBlock_ + 2);
     Counted counted;
@@ -189,7 +201,8 @@ class BlockScanner {
   // Only the lines before the first unplain byte, and none that is too long
   // nor whose CR is the last byte, as its LF may be yet to come: the reader
   // deals with those.
-  Bits endsOfLinesToTake(const BlockBits& bits, std::size_t start, std::size_t taken) const {
+  TALLYBOARD_SCAN_TARGET Bits endsOfLinesToTake(const BlockBits& bits, std::size_t start,
+                                                std::size_t taken) const {
     Bits ends = bits.ends;
     if (bits.unplain != 0) ends &= (bits.unplain & -bits.unplain) - 1;
     if (start + blockBytes == bytes_.size()) ends &= ~(Bits{1} << 63);
@@ -201,8 +214,8 @@ class BlockScanner {
   }
 
   template <std::size_t... w>
-  void countLines(const BlockBits& bits, Bits ends, std::size_t start, Counted& counted,
-                  std::index_sequence<w...>) {
+  TALLYBOARD_SCAN_TARGET void countLines(const BlockBits& bits, Bits ends, std::size_t start,
+                                         Counted& counted, std::index_sequence<w...>) {
     const Bits held[blockWordCount] = {
         linesHolding<w>(bits.hits[w], ends, start, counted.openLineHolds[w])...};
     countMarkers(held, counted, std::make_index_sequence<markerTable.size()>());
@@ -214,16 +227,17 @@ class BlockScanner {
 
   // The line ends of the lines that hold word `w`.
   template <std::size_t w>
-  Bits linesHolding(Bits hits, Bits ends, std::size_t start, bool& openLineHolds) {
+  TALLYBOARD_SCAN_TARGET Bits linesHolding(Bits hits, Bits ends, std::size_t start,
+                                           bool& openLineHolds) {
     if constexpr (blockWords.text[w].size() > comparedBytes)
       hits = wholeWordsAmong(hits, blockWords.text[w], start);
     return carryToLineEnds(hits, ~ends, openLineHolds) & ends;
   }
 
   template <std::size_t... m>
-  static void countMarkers(const Bits (&held)[blockWordCount], Counted& counted,
-                           std::index_sequence<m...>) {
-    auto linesOf = [&](auto marker) {
+  TALLYBOARD_SCAN_TARGET static void countMarkers(const Bits (&held)[blockWordCount],
+                                                  Counted& counted, std::index_sequence<m...>) {
+    auto linesOf = [&](auto marker) TALLYBOARD_SCAN_TARGET {
       constexpr std::size_t shutOut = blockWords.shutOutBy[marker];
       if constexpr (shutOut == noWord)
         return held[marker];
@@ -235,7 +249,8 @@ class BlockScanner {
 
   // Candidates end where the word's first bytes end; keep those where the
   // whole word begins.
-  Bits wholeWordsAmong(Bits candidates, std::string_view word, std::size_t start) const {
+  TALLYBOARD_SCAN_TARGET Bits wholeWordsAmong(Bits candidates, std::string_view word,
+                                              std::size_t start) const {
     Bits found = 0;
     for (; candidates != 0; candidates &= candidates - 1) {
       std::size_t first =
@@ -251,7 +266,7 @@ class BlockScanner {
 };
 
 template <typename Vector>
-WholeLines scanWholeLines(std::string_view bytes, UsageTallies& tallies) {
+TALLYBOARD_SCAN_TARGET WholeLines scanWholeLines(std::string_view bytes, UsageTallies& tallies) {
   return BlockScanner<Vector>(bytes).run(tallies);
 }
 

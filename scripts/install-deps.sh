@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libvterm-dev faketime tmux clang libclang-rt-dev dpkg-dev file
-          man-db groff-base bsdextrautils clang-format dash)
+          man-db groff-base bsdextrautils clang-format dash qemu-user)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
