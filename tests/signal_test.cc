@@ -21,6 +21,7 @@
 #include "tests/testing/binary_run.h"
 #include "tests/testing/fake_services.h"
 #include "tests/testing/held_log.h"
+#include "tests/testing/vterm_screen.h"
 
 namespace tallyboard::testing {
 namespace {
@@ -50,10 +51,17 @@ unsigned freshTerminalModes() {
   return static_cast<unsigned>(mode.c_lflag);
 }
 
+// On a terminal: its mode back, its colours reset and the cursor below the
+// picture, on row 24, where a whole run leaves it for the shell's prompt.
 void expectEndedBy(const BinaryResult& result, int signalNumber) {
   EXPECT_EQ(result.signal, signalNumber) << "exited with " << result.exitStatus;
   EXPECT_EQ(result.terminalLocalModes & (ECHO | ICANON), freshTerminalModes() & (ECHO | ICANON))
       << "echo and line mode back";
+  VtermScreen screen;
+  screen.feed(result.output);
+  EXPECT_TRUE(screen.penIsDefault());
+  EXPECT_EQ(screen.cursorRow(), 24);
+  EXPECT_EQ(screen.cursorColumn(), 1);
 }
 
 class Signals : public ::testing::TestWithParam<int> {};
@@ -132,6 +140,34 @@ TEST_P(Signals, DuringTheBulletinWrite) {
   EXPECT_EQ(after.c_lflag & (ECHO | ICANON), freshTerminalModes() & (ECHO | ICANON));
   ::close(master);
   ::close(terminal);
+}
+
+// A terminal that nobody reads, full in the middle of a frame: the
+// signal's reset still follows the bytes of the frame cut short.
+TEST(Signals, ResetTheColoursAfterAFrameCutShort) {
+  ScratchDirectory scratch;
+  HeldLog log;
+  BinaryRun run({"today"});
+  run.onTerminal = true;
+  pid_t pid = run.start(scratch.path());
+  ASSERT_TRUE(log.waitForReader());
+  std::string lines;
+  for (int n = 0; n < 500; ++n) lines += "++ logon\r\n";  // banners over most cells they reach
+  for (int n = 0; n < 60; ++n) {
+    log.offer(lines);
+    ::usleep(30000);
+  }
+  ::kill(pid, SIGTERM);
+  BinaryResult result = run.finish();
+  EXPECT_EQ(result.signal, SIGTERM);
+  const std::string lastWords = "\x1b[0m\x1b[24;1H";
+  ASSERT_GT(result.output.size(), lastWords.size());
+  VtermScreen cut;
+  cut.feed(std::string_view(result.output).substr(0, result.output.size() - lastWords.size()));
+  ASSERT_FALSE(cut.penIsDefault()) << "no frame was cut short with its colours set";
+  VtermScreen screen;
+  screen.feed(result.output);
+  EXPECT_TRUE(screen.penIsDefault()) << "the colours of the frame cut short are still set";
 }
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, Signals,

@@ -128,6 +128,12 @@ void BinaryRun::readSlowly(std::size_t bytes, int pauseMs) {
   }
 }
 
+int BinaryRun::unreadOutputBytes() const {
+  int bytes = 0;
+  ::ioctl(outputFd_, FIONREAD, &bytes);
+  return bytes;
+}
+
 void BinaryRun::closeOutput() {
   ::close(outputFd_);
   outputFd_ = -1;

@@ -52,6 +52,7 @@ struct BinaryRun {
   bool endsWithin(int seconds);
   // Reads its output `bytes` at a time with a pause between, to its end.
   void readSlowly(std::size_t bytes, int pauseMs);
+  int unreadOutputBytes() const;  // what waits in the stdout pipe
   BinaryResult finish();
 
  private:

@@ -30,6 +30,10 @@ class HeldLog {
     ssize_t written = ::write(fd_, content.data(), content.size());
     EXPECT_EQ(written, static_cast<ssize_t>(content.size()));
   }
+  // As much of it as fits while the program is not reading; false if none did.
+  bool offer(const std::string& content) {
+    return ::write(fd_, content.data(), content.size()) > 0;
+  }
   void release(const std::string& content) {
     feed(content);
     ::close(fd_);
