@@ -2,6 +2,8 @@
 // failures that reach whoever reads the error output.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -82,7 +84,15 @@ INSTANTIATE_TEST_SUITE_P(
             {"--date=1994-12-2x", "today"},
             "invalid date '1994-12-2x': give a real day as YYYY-MM-DD, years 1900 to 2099"},
         UsageErrorCase{{"--date=1994-12-20", "--yesterday", "today"},
-                       "--date and --yesterday cannot be used together"}));
+                       "--date and --yesterday cannot be used together"},
+        // What was typed is quoted, control bytes and all: one line, no escape.
+        UsageErrorCase{{"-d", "2026-01-01\n", "today"},
+                       "invalid date '2026-01-01?': give a real day as YYYY-MM-DD, years 1900 to "
+                       "2099"},
+        UsageErrorCase{{"--\x1b[2Jcolour"}, "unrecognized option '--?[2Jcolour'"},
+        UsageErrorCase{{"-d", "1899-12-31", "today"},
+                       "invalid date '1899-12-31': give a real day as YYYY-MM-DD, years 1900 to "
+                       "2099"}));
 
 TEST(Options, HelpAndVersionInEveryFormPaintNothingAndTouchNoFile) {
   ScratchDirectory scratch;
@@ -120,6 +130,47 @@ TEST(Options, WordsAfterTheOptionsFormTheBulletinBase) {
     EXPECT_TRUE(std::filesystem::exists(c.bulletin)) << c.bulletin;
   }
 }
+
+TEST(Options, TheFirstAndLastDaysATwoDigitYearCanNameAreTaken) {
+  ScratchDirectory scratch;
+  writeFile("010100.LOG", oneLogon);
+  writeFile("123199.LOG", oneLogon);
+  EXPECT_EQ(BinaryRun({"--date=1900-01-01", "first"}).run(scratch.path()).exitStatus, 0);
+  expectBothTitled("FIRST", "01-01-1900");
+  EXPECT_EQ(BinaryRun({"--date=2099-12-31", "last"}).run(scratch.path()).exitStatus, 0);
+  expectBothTitled("LAST", "12-31-2099");
+}
+
+// Where the local day is not the day in UTC: the log and the title follow
+// the local one, as for date(1).
+struct TimeZoneCase {
+  std::string timeZone;
+  std::string localTime;
+  std::string log;
+  std::string dateText;
+};
+
+void PrintTo(const TimeZoneCase& c, std::ostream* out) { *out << c.timeZone; }
+
+class LocalDay : public ::testing::TestWithParam<TimeZoneCase> {};
+
+TEST_P(LocalDay, NamesTheLogAndTitlesTheBulletins) {
+  ScratchDirectory scratch;
+  writeFile(GetParam().log, oneLogon);
+  BinaryRun run({"today"}, GetParam().localTime);
+  run.timeZone = GetParam().timeZone;
+  BinaryResult result = run.run(scratch.path());
+  EXPECT_EQ(result.exitStatus, 0) << result.errors;
+  expectBothTitled("TODAY", GetParam().dateText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, LocalDay,
+    ::testing::Values(
+        // 09:00 on the 22nd in Auckland is still the 21st in UTC.
+        TimeZoneCase{"Pacific/Auckland", "1994-12-22 09:00:00", "122294.LOG", "12-22-1994"},
+        // 20:00 on the 21st in Los Angeles is already the 22nd in UTC.
+        TimeZoneCase{"America/Los_Angeles", "1994-12-21 20:00:00", "122194.LOG", "12-21-1994"}));
 
 TEST(Options, DatePicksThatDaysLogAndTitlesBothBulletins) {
   ScratchDirectory scratch;
@@ -196,6 +247,31 @@ TEST(FailureReport, EveryTrappedFailureReachesStderrOnce) {
   BinaryResult succeeded = BinaryRun({"today"}).run(scratch.path());
   EXPECT_EQ(succeeded.exitStatus, 0);
   EXPECT_EQ(succeeded.errors, "");
+}
+
+TEST(FailureReport, BytesOutsidePrintableAsciiShowAsQuestionMarks) {
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", oneLogon);
+  BinaryResult result = BinaryRun({"caf\xe9\x7f/today"}).run(scratch.path());
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.errors,
+            "tallyboard: Cannot create a file in directory CAF??: No such file or directory.\n");
+}
+
+// Under nohup a hang-up is ignored, and stays ignored.
+TEST(FailureReport, ASignalIgnoredAtTheStartStaysIgnored) {
+  ScratchDirectory scratch;
+  HeldLog log;
+  BinaryRun run({"today"});
+  run.runAs = {"nohup"};
+  pid_t pid = run.start(scratch.path());
+  ASSERT_TRUE(log.waitForReader());
+  ::kill(pid, SIGHUP);
+  log.release(oneLogon);
+  BinaryResult result = run.finish();
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_TRUE(std::filesystem::exists("TODAY.ASC"));
 }
 
 TEST(FailureReport, OnOneOutputTheMessageIsPaintedOnce) {
