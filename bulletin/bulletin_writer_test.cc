@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "bulletin/usage_chart.h"
 #include "platform/failure.h"
 #include "tests/testing/fake_services.h"
@@ -9,6 +11,7 @@
 namespace tallyboard {
 namespace {
 
+using testing::FaultyFileSystem;
 using testing::leftoverTemporaries;
 using testing::readFile;
 using testing::rowText;
@@ -17,13 +20,14 @@ using testing::writeFile;
 
 struct Writer {
   std::string dateText = "12-21-1994";
-  PosixFileSystem files;
+  PosixFileSystem real;
+  FileSystem* files = &real;
   TextConsole console;
   NullSink notes;
 
   Writer() { console.clear(); }
   void write(const std::string& base, const UsageTallies& tallies = {}) {
-    writeBulletins(files, dateText, console, base, tallies, notes);
+    writeBulletins(*files, dateText, console, base, tallies, notes);
   }
   std::string failure(const std::string& base) {
     try {
@@ -105,6 +109,63 @@ TEST(WriteBulletins, FailuresNameTheBulletinAndLeaveTheOldOnesAlone) {
   EXPECT_EQ(readFile("TODAY.ANS"), "old colour");
   EXPECT_EQ(readFile("TODAY.ASC"), "old plain");
   EXPECT_TRUE(leftoverTemporaries(".").empty());
+}
+
+TEST(WriteBulletins, ARelativeLinkIsFollowedFromTheDirectoryItIsIn) {
+  ScratchDirectory scratch;
+  std::filesystem::create_directories("gfiles/real");
+  std::filesystem::create_directory("real");
+  writeFile("gfiles/real/today.ans", "old colour");
+  writeFile("real/today.ans", "not the board's");
+  std::filesystem::create_symlink("real/today.ans", "gfiles/TODAY.ANS");
+  Writer writer;
+  writer.write("GFILES/TODAY");
+  EXPECT_EQ(readFile("gfiles/real/today.ans").substr(0, 2), "\x01L");
+  EXPECT_EQ(readFile("real/today.ans"), "not the board's");
+  EXPECT_TRUE(std::filesystem::is_symlink("gfiles/TODAY.ANS"));
+}
+
+// Only what is on the disk may be renamed into place: a crash right after
+// a rename must not leave an empty bulletin.
+TEST(WriteBulletins, EachTemporaryIsFlushedToDiskBeforeAnyRename) {
+  ScratchDirectory scratch;
+  Writer writer;
+  FaultyFileSystem watched(writer.real);
+  writer.files = &watched;
+  writer.write("TODAY");
+  std::vector<std::string> calls = watched.callNames();
+  auto lastWrite = std::find(calls.rbegin(), calls.rend(), "write").base();
+  std::vector<std::string> after(lastWrite, calls.end());
+  EXPECT_EQ(after, (std::vector<std::string>{"fsync", "close", "fsync", "close", "rename", "rename",
+                                             "close"}));
+}
+
+// The board's own bulletins, with the one call failing that would replace each.
+TEST(WriteBulletins, AFailedRenameLeavesEachBulletinWholeOldOrNew) {
+  for (int renameToFail : {1, 2}) {
+    SCOPED_TRACE("rename " + std::to_string(renameToFail));
+    ScratchDirectory scratch;
+    writeFile("TODAY.ANS", "old colour");
+    writeFile("TODAY.ASC", "old plain");
+    Writer counting;
+    FaultyFileSystem counted(counting.real);
+    counting.files = &counted;
+    counting.write("TODAY");
+    const std::string newColour = readFile("TODAY.ANS");
+    const auto& names = counted.callNames();
+    int call = 0;
+    for (int seen = 0; seen < renameToFail; ++call) seen += names[call] == "rename";
+    writeFile("TODAY.ANS", "old colour");
+    writeFile("TODAY.ASC", "old plain");
+
+    Writer writer;
+    FaultyFileSystem faulty(writer.real, call);
+    writer.files = &faulty;
+    EXPECT_THROW(writer.write("TODAY"), Failure);
+    EXPECT_EQ(readFile("TODAY.ANS"), renameToFail == 1 ? "old colour" : newColour);
+    EXPECT_EQ(readFile("TODAY.ASC"), "old plain");
+    EXPECT_TRUE(leftoverTemporaries(".").empty());
+  }
 }
 
 }  // namespace

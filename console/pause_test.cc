@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/testing/fake_services.h"
 
 namespace tallyboard {
@@ -20,45 +22,43 @@ TEST(Pause, LastsEighteenTicksFromTheFirstTickAfterItBegins) {
   }
 }
 
-TEST(Pause, WithoutKeysWaitsUntilTheDeadline) {
+// Times are offsets from the start of the pause; kEnd stands for its deadline.
+constexpr std::int64_t kEnd = -1;
+
+struct PauseCase {
+  const char* name;
+  std::vector<std::int64_t> keys;  // when keys are pressed
+  std::int64_t allReadAt;  // when the shell, while the run was stopped, read them all; kEnd: never
+  std::int64_t endsAt;
+};
+
+void PrintTo(const PauseCase& c, std::ostream* out) { *out << c.name; }
+
+class PauseEnds : public ::testing::TestWithParam<PauseCase> {};
+
+TEST_P(PauseEnds, WhenItsCaseSays) {
+  const PauseCase& c = GetParam();
   FakeTicker ticker;
   FakeKeyboard keyboard(ticker);
   std::int64_t start = ticker.now;
+  for (std::int64_t key : c.keys) keyboard.keyAt(start + key);
+  if (c.allReadAt != kEnd) keyboard.allReadAt(start + c.allReadAt);
   pauseForKey(keyboard, ticker);
-  EXPECT_EQ(ticker.now, pauseDeadline(start));
+  EXPECT_EQ(ticker.now, c.endsAt == kEnd ? pauseDeadline(start) : start + c.endsAt);
 }
 
-TEST(Pause, KeyPressedDuringThePauseEndsItAtOnce) {
-  FakeTicker ticker;
-  FakeKeyboard keyboard(ticker);
-  std::int64_t start = ticker.now;
-  keyboard.keyAt(start + 300000000);
-  pauseForKey(keyboard, ticker);
-  EXPECT_EQ(ticker.now, start + 300000000);
-}
-
-TEST(Pause, KeysTypedBeforeItDoNotShortenIt) {
-  FakeTicker ticker;
-  FakeKeyboard keyboard(ticker);
-  keyboard.keyAt(ticker.now - 1);
-  std::int64_t start = ticker.now;
-  pauseForKey(keyboard, ticker);
-  EXPECT_EQ(ticker.now, pauseDeadline(start));
-}
-
-// Stopped by Ctrl-Z, the shell read what had been typed before the pause;
-// a key pressed after going on still ends it.
-TEST(Pause, KeysReadByTheShellMeanwhileDoNotHoldItOpen) {
-  FakeTicker ticker;
-  FakeKeyboard keyboard(ticker);
-  keyboard.keyAt(ticker.now - 2);
-  keyboard.keyAt(ticker.now - 1);
-  std::int64_t start = ticker.now;
-  keyboard.allReadAt(start + 100000000);
-  keyboard.keyAt(start + 200000000);
-  pauseForKey(keyboard, ticker);
-  EXPECT_EQ(ticker.now, start + 200000000);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Pause, PauseEnds,
+    ::testing::Values(PauseCase{"withoutKeysAtTheDeadline", {}, kEnd, kEnd},
+                      PauseCase{"atOnceByAKeyPressedDuringIt", {300000000}, kEnd, 300000000},
+                      PauseCase{"notSoonerForKeysTypedBeforeIt", {-1}, kEnd, kEnd},
+                      // Stopped by Ctrl-Z, the shell read what had been typed
+                      // before; a key pressed after going on still ends it.
+                      PauseCase{"byAKeyAfterTheShellReadTheEarlierOnes",
+                                {-2, -1, 200000000},
+                                100000000,
+                                200000000}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tallyboard

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "tests/testing/fake_world.h"
 
 namespace tallyboard {
@@ -149,6 +151,31 @@ TEST(RunProgram, FailureAfterThePlainStatusScrollsTheMessageToRow23) {
             "WRITING ANSI BULLETIN        WRITING ASCII BULLETIN");
   EXPECT_EQ(console.cell(24, 40), (Cell{' ', 14, 1})) << "a blue bar";
   EXPECT_EQ(readFile("TODAY.ANS"), "old colour");
+}
+
+// Lines that the board appends while the log is read are counted as far
+// as the reads reach: here they come after the first read, before the next.
+TEST(RunProgram, LogThatGrowsWhileItIsReadIsCountedAsFarAsRead) {
+  ScratchDirectory scratch;
+  const std::string logon = "++ (0012) user42 Logon 3 - Node 1\r\n";
+  std::string first, appended;
+  for (int i = 0; i < 10; ++i) first += logon;
+  for (int i = 0; i < 20; ++i) appended += logon + "D- downloaded FILE.ZIP\r\n";
+  writeFile("122194.LOG", first);
+  PosixFileSystem real;
+  FaultyFileSystem files(real);
+  int reads = 0;
+  files.beforeCall = [&](int) {
+    if (files.callNames().back() == "read" && ++reads == 2) {
+      std::ofstream("122194.LOG", std::ios::binary | std::ios::app) << appended;
+    }
+  };
+  FakeWorld world;
+  ASSERT_EQ(world.run({"today"}, files), exitDone);
+  std::string plain = readFile("TODAY.ASC");
+  EXPECT_NE(plain.find("Callers \xB3" + std::string(30, '\xB1') + "\r\n"), std::string::npos);
+  EXPECT_NE(plain.find("DNLoads \xB3" + std::string(20, '\xB1') + "\r\n"), std::string::npos);
+  EXPECT_EQ(plain.size(), 450u + 50u) << "no other row has a block";
 }
 
 }  // namespace

@@ -111,16 +111,19 @@ TEST(ScanDailyLog, MissingLogIsNoLogFound) {
   EXPECT_EQ(scan.banners(), 0u);
 }
 
+// Opened, in its small letters, by the second call: the faulty file system
+// refuses it as a log of another user's would be refused.
 TEST(ScanDailyLog, UnreadableLogSaysWhy) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file whatever its mode";
   ScratchDirectory scratch;
   writeFile("122194.log", "++\r\n");
-  std::filesystem::permissions("122194.log", std::filesystem::perms::none);
-  Scan scan;
+  PosixFileSystem real;
+  testing::FaultyFileSystem files(real, 3);
+  LineCount progress;
   try {
-    scan.run();
+    scanDailyLog(files, "12-21-1994", progress);
     FAIL() << "no failure";
   } catch (const Failure& failure) {
+    EXPECT_EQ(files.callNames(), (std::vector<std::string>{"open", "listDirectory", "open"}));
     EXPECT_STREQ(failure.what(), "Cannot read log file 122194.log: Permission denied.");
   }
 }

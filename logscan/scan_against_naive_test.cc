@@ -74,10 +74,10 @@ void expectScanAgreesWithNaive(const std::string& log, std::size_t chunk) {
 }
 
 TEST(ScanAgainstNaiveReading, HostileLogsInReadsOfEverySize) {
-  // A fresh seed every run, or the one a failure printed: TALLYBOARD_TEST_SEED=n.
+  // The same logs every run, so that a failure comes again; the fuzzer draws
+  // fresh ones. Another seed: TALLYBOARD_TEST_SEED=n.
   const char* given = std::getenv("TALLYBOARD_TEST_SEED");
-  const unsigned seed =
-      given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device()();
+  const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : 19941221;
   std::mt19937 random(seed);
   for (int round = 0; round < 400; ++round) {
     std::string log = hostileLog(random);

@@ -318,24 +318,5 @@ TEST(EndToEnd, FullFileSystemLeavesTheOldBulletins) {
              "Cannot write bulletin small/TODAY.ANS: No space left on device.", 14, 1);
 }
 
-TEST(EndToEnd, LogThatGrowsWhileItIsReadIsCountedAsFarAsRead) {
-  ScratchDirectory scratch;
-  std::string line = "++ (0012) user42 Logon 3 - Node 1\r\n";
-  std::string start;
-  for (int i = 0; i < 10; ++i) start += line;
-  writeFile("122194.LOG", start);
-  BinaryRun run({"today"});
-  run.start(scratch.path());
-  {
-    std::ofstream appending("122194.LOG", std::ios::binary | std::ios::app);
-    for (int i = 0; i < 200000; ++i) appending << line;
-  }
-  BinaryResult result = run.finish();
-  EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.signal, 0);
-  std::string plain = readFile("TODAY.ASC");
-  EXPECT_GE(plain.size(), 450u + 10u);
-}
-
 }  // namespace
 }  // namespace tallyboard::testing

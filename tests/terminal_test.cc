@@ -262,5 +262,17 @@ TEST(Terminal, BgLetsTheRunEndByItselfWithBothBulletins) {
   EXPECT_NE(readFile("TODAY.ANS").size(), 0u);
 }
 
+// Typed at the shell before the run began: the run neither throws the keys
+// away nor takes them; the next reader of the terminal gets them.
+TEST(Terminal, KeysTypedBeforeTheRunStayForTheNextReader) {
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", "++ logon\r\n");
+  Tmux terminal("stty -echo; sleep 1\n" + tallyboardToday(false) +
+                "read -rs -t 1 -n 2 keys; echo \"PENDING=[$keys]\"\nsleep 60\n");
+  terminal.sendKeys("q r");
+  ASSERT_TRUE(terminal.waitForText("PENDING=")) << terminal.screen();
+  EXPECT_NE(terminal.screen().find("PENDING=[qr]"), std::string::npos) << terminal.screen();
+}
+
 }  // namespace
 }  // namespace tallyboard::testing
