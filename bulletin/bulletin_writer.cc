@@ -13,10 +13,9 @@ namespace {
 constexpr std::string_view lineEnd = "\r\n";
 constexpr std::string_view bulletinLeadLine = "\x01L";
 
-std::string chartText(const UsageTallies& tallies, const std::string& dateText,
-                      ChartVariant variant) {
+std::string bulletinText(const BulletinLines& linesOf, ChartVariant variant) {
   std::string text;
-  for (const auto& line : chartLines(tallies, dateText, variant)) {
+  for (const auto& line : linesOf(variant)) {
     text += line;
     text += lineEnd;
   }
@@ -34,6 +33,13 @@ void showStatus(TextConsole& console, int column, std::string_view status) {
 void writeBulletins(FileSystem& files, const std::string& dateText, TextConsole& console,
                     const std::string& bulletinBase, const UsageTallies& tallies,
                     ByteSink& operatorNotes) {
+  writeBulletins(
+      files, console, bulletinBase,
+      [&](ChartVariant variant) { return chartLines(tallies, dateText, variant); }, operatorNotes);
+}
+
+void writeBulletins(FileSystem& files, TextConsole& console, const std::string& bulletinBase,
+                    const BulletinLines& linesOf, ByteSink& operatorNotes) {
   BulletinTargets targets = locateBulletins(files, bulletinBase);
   // The nightly event and a sysop by hand may write the same pair at once:
   // held until both are renamed, so that a pair is always of one run.
@@ -49,10 +55,10 @@ void writeBulletins(FileSystem& files, const std::string& dateText, TextConsole&
   colour.write(leadLine);
   plain.write(leadLine);
   showStatus(console, screenLayout::colourStatusColumn, "WRITING ANSI BULLETIN         ");
-  colour.write(chartText(tallies, dateText, ChartVariant::colour));
+  colour.write(bulletinText(linesOf, ChartVariant::colour));
   showStatus(console, screenLayout::plainStatusColumn, "WRITING ASCII BULLETIN     ");
   console.writeLine("");
-  plain.write(chartText(tallies, dateText, ChartVariant::plain));
+  plain.write(bulletinText(linesOf, ChartVariant::plain));
   colour.finish();
   plain.finish();
   colour.commit();

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "bulletin/line_maker.h"
 
 #include "console/text_console.h"
 #include "platform/byte_sink.h"
@@ -17,5 +21,11 @@ namespace tallyboard {
 void writeBulletins(FileSystem& files, const std::string& dateText, TextConsole& console,
                     const std::string& bulletinBase, const UsageTallies& tallies,
                     ByteSink& operatorNotes);
+
+// The same for any bulletin: `linesOf` gives its lines, without line ends,
+// in the colour variant and then in the plain one.
+using BulletinLines = std::function<std::vector<std::string>(ChartVariant)>;
+void writeBulletins(FileSystem& files, TextConsole& console, const std::string& bulletinBase,
+                    const BulletinLines& linesOf, ByteSink& operatorNotes);
 
 }  // namespace tallyboard

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "bulletin/line_maker.h"
+
 namespace tallyboard {
 namespace {
 
@@ -16,34 +18,6 @@ const std::string scale = std::string(17, ' ') + "10" + std::string(8, ' ') + "2
                           std::string(8, ' ') + "50" + std::string(9, ' ') + "60+";
 const std::string topRule = std::string(8, ' ') + topLeftCorner + std::string(68, tickMark);
 const std::string spacer = std::string(8, ' ') + verticalLine;
-
-using TallyField = std::int16_t UsageTallies::*;
-
-constexpr std::pair<std::string_view, TallyField> chartRows[] = {
-    {"Callers ", &UsageTallies::callers},   {"C-Drops ", &UsageTallies::carrierDrops},
-    {"Doors   ", &UsageTallies::doors},     {"Messages", &UsageTallies::messages},
-    {"DNLoads ", &UsageTallies::downloads}, {"UPLoads ", &UsageTallies::uploads},
-    {"New User", &UsageTallies::newUsers},
-};
-
-class LineMaker {
- public:
-  explicit LineMaker(ChartVariant variant) : colour_(variant == ChartVariant::colour) {}
-
-  LineMaker& prefix(std::string_view colourPrefix) {
-    if (colour_) line_ += colourPrefix;
-    return *this;
-  }
-  LineMaker& text(std::string_view text) {
-    line_ += text;
-    return *this;
-  }
-  std::string take() { return std::move(line_); }
-
- private:
-  bool colour_;
-  std::string line_;
-};
 
 std::string rowLine(ChartVariant variant, std::string_view label, std::int16_t tally) {
   LineMaker line(variant);

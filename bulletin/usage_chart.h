@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "bulletin/line_maker.h"
 #include "tally/usage_tallies.h"
 
 namespace tallyboard {
@@ -21,7 +23,15 @@ inline constexpr std::string_view ansiYellow = "\x1b[1;33;40m";
 inline constexpr std::string_view ansiCyan = "\x1b[1;36;40m";
 inline constexpr std::string_view ansiNormal = "\x1b[0;37;40m";
 
-enum class ChartVariant { colour, plain };
+using TallyField = std::int16_t UsageTallies::*;
+
+// The seven rows in their fixed order: each label (8 characters) and its tally.
+inline constexpr std::pair<std::string_view, TallyField> chartRows[] = {
+    {"Callers ", &UsageTallies::callers},   {"C-Drops ", &UsageTallies::carrierDrops},
+    {"Doors   ", &UsageTallies::doors},     {"Messages", &UsageTallies::messages},
+    {"DNLoads ", &UsageTallies::downloads}, {"UPLoads ", &UsageTallies::uploads},
+    {"New User", &UsageTallies::newUsers},
+};
 
 int barBlocks(std::int16_t tally);
 

@@ -2,6 +2,9 @@
 
 #include <getopt.h>
 
+#include <optional>
+#include <string_view>
+
 namespace tallyboard {
 namespace {
 
@@ -13,6 +16,8 @@ const char usage[] =
     "\n"
     "  -d, --date=YYYY-MM-DD  count that day's log and title the bulletins with it\n"
     "      --yesterday        count the day before today (local time, TZ decides)\n"
+    "      --days=N           a table of the N days (1 to 31) that end with the day,\n"
+    "                         one row of numbers each, instead of the day's chart\n"
     "  -h, --help             show this text and exit\n"
     "  -V, --version          show the version and exit\n"
     "  --                     end of options; BASE may then begin with '-'\n"
@@ -24,11 +29,12 @@ const char usage[] =
     "usage error, 128 + n when signal n ended the run.\n"
     "See tallyboard(1).\n";
 
-enum LongOnly { yesterdayOption = 1000 };
+enum LongOnly { yesterdayOption = 1000, daysOption };
 
 const option longOptions[] = {
     {"date", required_argument, nullptr, 'd'},
     {"yesterday", no_argument, nullptr, yesterdayOption},
+    {"days", required_argument, nullptr, daysOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -54,6 +60,17 @@ std::string optionProblem(int code, int option, const std::string& argument) {
   if (!isLong) return std::string("invalid option -- '") + static_cast<char>(option) + "'";
   if (option != 0) return "option '" + name + "' doesn't allow an argument";
   return "unrecognized option '" + argument + "'";
+}
+
+std::optional<int> parseDays(std::string_view text) {
+  if (text.empty() || text.size() > 2) return std::nullopt;
+  int days = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    days = days * 10 + (c - '0');
+  }
+  if (days < 1 || days > maxHistoryDays) return std::nullopt;
+  return days;
 }
 
 }  // namespace
@@ -85,6 +102,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       case yesterdayOption:
         yesterdayGiven = true;
         break;
+      case daysOption: {
+        auto days = parseDays(optarg);
+        if (!days) {
+          return usageError(std::string("invalid number of days '") + optarg + "': give 1 to " +
+                            std::to_string(maxHistoryDays));
+        }
+        line.request.days = *days;
+        break;
+      }
       case 'h':
         help = true;
         break;

@@ -14,7 +14,10 @@ struct RunRequest {
   DayChoice day = DayChoice::today;
   CalendarDate givenDay;               // for DayChoice::given
   std::vector<std::string> baseWords;  // they form BulletinBase
+  int days = 0;                        // a table of that many days; 0: the day's chart
 };
+
+inline constexpr int maxHistoryDays = 31;
 
 struct CommandLine {
   enum class Action { run, help, version, usageError };

@@ -3,6 +3,8 @@
 #include <new>
 
 #include "bulletin/bulletin_writer.h"
+#include "bulletin/history_table.h"
+#include "bulletin/usage_chart.h"
 #include "console/pause.h"
 #include "console/screen_layout.h"
 #include "driver/bulletin_base.h"
@@ -27,16 +29,50 @@ void writeHeader(TextConsole& console) {
   console.writeLine(rule);
 }
 
-std::string dateTextOfRun(const RunRequest& request, Clock& clock) {
-  CalendarDate day = dayOfRun(request, clock);
-  std::string dateText = formatDateText(day);
+void requireDateText(const CalendarDate& day) {
   if (!hasDateText(day))
-    throw Failure("The date " + dateText + " is outside the years 1900 to 2099.");
-  return dateText;
+    throw Failure("The date " + formatDateText(day) + " is outside the years 1900 to 2099.");
+}
+
+// The days that end with `lastDay`, oldest first, each with its log's
+// tallies, the banners going on from one log to the next.
+std::vector<DayOfHistory> scanHistory(FileSystem& files, CalendarDate lastDay, int days,
+                                      ProgressBanner& banner) {
+  std::vector<DayOfHistory> history(static_cast<std::size_t>(days));
+  for (auto day = history.rbegin(); day != history.rend(); ++day) {
+    day->date = lastDay;
+    requireDateText(lastDay);
+    lastDay = dayBefore(lastDay);
+  }
+  bool anyLog = false;
+  for (DayOfHistory& day : history) {
+    day.tallies = scanDailyLogIfAny(files, formatDateText(day.date), banner);
+    anyLog = anyLog || day.tallies.has_value();
+  }
+  if (!anyLog) {
+    std::string first = dailyLogName(formatDateText(history.front().date));
+    std::string last = dailyLogName(formatDateText(history.back().date));
+    throw noLogFailure(files, days == 1 ? first : "log from " + first + " to " + last);
+  }
+  return history;
+}
+
+// The day's chart, or with --days the table of the days that end with it.
+BulletinLines scanForBulletin(const RunRequest& request, const CalendarDate& day,
+                              Services& services, ProgressBanner& banner) {
+  if (request.days > 0) {
+    auto history = scanHistory(services.files, day, request.days, banner);
+    return [history](ChartVariant variant) { return historyLines(history, variant); };
+  }
+  const std::string dateText = formatDateText(day);
+  UsageTallies tallies = scanDailyLog(services.files, dateText, banner);
+  return
+      [tallies, dateText](ChartVariant variant) { return chartLines(tallies, dateText, variant); };
 }
 
 void run(const RunRequest& request, Services& services) {
-  const std::string dateText = dateTextOfRun(request, services.clock);
+  const CalendarDate day = dayOfRun(request, services.clock);
+  requireDateText(day);
   TextConsole& console = services.console;
   writeHeader(console);
   // Shown before the log is opened, which may take a while on a busy disk.
@@ -44,9 +80,9 @@ void run(const RunRequest& request, Services& services) {
   std::string bulletinBase = bulletinBaseFrom(request.baseWords);
   RandomSequence sequence;
   ProgressBanner banner(console, sequence);
-  UsageTallies tallies = scanDailyLog(services.files, dateText, banner);
+  BulletinLines bulletin = scanForBulletin(request, day, services, banner);
   banner.bringScreenUpToDate();
-  writeBulletins(services.files, dateText, console, bulletinBase, tallies, services.errorOutput);
+  writeBulletins(services.files, console, bulletinBase, bulletin, services.errorOutput);
   services.painter.paint(console);
   pauseForKey(services.keyboard, services.ticker,
               [&] { services.painter.repaintIfResumed(console); });

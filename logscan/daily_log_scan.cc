@@ -13,27 +13,19 @@
 namespace tallyboard {
 namespace {
 
-// The screen's message is fixed; whoever reads the error output of a
-// scheduled run needs to know which log was looked for, and where.
-Failure noLogFailure(FileSystem& files, const std::string& name) {
-  std::string directory;
-  if (files.currentDirectory(&directory) < 0) directory = "the current directory";
-  return Failure(noLogMessage, "no " + name + " in " + directory + ", in any letter case");
-}
-
-// BBS software on Linux often writes the name in small letters.
-LogLineReader openDailyLog(FileSystem& files, const std::string& name) {
-  std::string found = name;
+// BBS software on Linux often writes the name in small letters. Returns
+// the open descriptor, or -ENOENT when there is no log of that name.
+int openDailyLog(FileSystem& files, const std::string& name, std::string& found) {
+  found = name;
   int fd = files.open(found, O_RDONLY, 0);
   if (fd == -ENOENT) {
     auto otherCase = findEntryIgnoringCase(files, ".", name, "Cannot read log file " + name);
-    if (!otherCase) throw noLogFailure(files, name);
+    if (!otherCase) return -ENOENT;
     found = *otherCase;
     fd = files.open(found, O_RDONLY, 0);
   }
-  if (fd == -ENOENT) throw noLogFailure(files, name);
-  if (fd < 0) throw Failure(describeError("Cannot read log file " + found, -fd));
-  return LogLineReader(files, fd, found);
+  if (fd < 0 && fd != -ENOENT) throw Failure(describeError("Cannot read log file " + found, -fd));
+  return fd;
 }
 
 // A log with one odd line tends to have many (a NUL in every line, or LF
@@ -72,12 +64,28 @@ UsageTallies scanLog(LogLineReader& log, ScanProgress& progress) {
   return tallies;
 }
 
-UsageTallies scanDailyLog(FileSystem& files, const std::string& dateText, ScanProgress& progress) {
-  LogLineReader log = openDailyLog(files, dailyLogName(dateText));
+Failure noLogFailure(FileSystem& files, const std::string& logs) {
+  std::string directory;
+  if (files.currentDirectory(&directory) < 0) directory = "the current directory";
+  return Failure(noLogMessage, "no " + logs + " in " + directory + ", in any letter case");
+}
+
+std::optional<UsageTallies> scanDailyLogIfAny(FileSystem& files, const std::string& dateText,
+                                              ScanProgress& progress) {
+  std::string found;
+  int fd = openDailyLog(files, dailyLogName(dateText), found);
+  if (fd == -ENOENT) return std::nullopt;
+  LogLineReader log(files, fd, found);
   log.reportTo(progress);
   UsageTallies tallies = scanLog(log, progress);
   log.close();
   return tallies;
+}
+
+UsageTallies scanDailyLog(FileSystem& files, const std::string& dateText, ScanProgress& progress) {
+  auto tallies = scanDailyLogIfAny(files, dateText, progress);
+  if (!tallies) throw noLogFailure(files, dailyLogName(dateText));
+  return *tallies;
 }
 
 }  // namespace tallyboard

@@ -56,6 +56,11 @@ CalendarDate dayBefore(const CalendarDate& date) {
           static_cast<int>(static_cast<unsigned>(before.day()))};
 }
 
+std::string weekdayName(const CalendarDate& date) {
+  static const char* const names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  return names[std::chrono::weekday(std::chrono::sys_days(civil(date))).c_encoding()];
+}
+
 CalendarDate SystemClock::today() {
   std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -26,6 +26,8 @@ std::string formatDateText(const CalendarDate& date);
 // "YYYY-MM-DD" for a real day; anything else is refused.
 std::optional<CalendarDate> parseIsoDate(std::string_view text);
 CalendarDate dayBefore(const CalendarDate& date);
+// "Sun" to "Sat".
+std::string weekdayName(const CalendarDate& date);
 
 class Clock {
  public:
