@@ -28,7 +28,9 @@ std::string padded(std::string_view label) {
   return std::string(label) + std::string(labelWidth - label.size(), ' ');
 }
 
-std::string trimmed(std::string_view label) { return std::string(label.substr(0, label.find_last_not_of(' ') + 1)); }
+std::string trimmed(std::string_view label) {
+  return std::string(label.substr(0, label.find_last_not_of(' ') + 1));
+}
 
 // A row: its label in yellow, the separator, then one cell per tally.
 template <typename Cell>

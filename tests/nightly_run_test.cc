@@ -90,6 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "invalid date '2026-01-01?': give a real day as YYYY-MM-DD, years 1900 to "
                        "2099"},
         UsageErrorCase{{"--\x1b[2Jcolour"}, "unrecognized option '--?[2Jcolour'"},
+        UsageErrorCase{{"--days=0", "week"}, "invalid number of days '0': give 1 to 31"},
+        UsageErrorCase{{"--days=32", "week"}, "invalid number of days '32': give 1 to 31"},
+        UsageErrorCase{{"--days=x", "week"}, "invalid number of days 'x': give 1 to 31"},
+        UsageErrorCase{{"--days", "week"}, "invalid number of days 'week': give 1 to 31"},
         UsageErrorCase{{"-d", "1899-12-31", "today"},
                        "invalid date '1899-12-31': give a real day as YYYY-MM-DD, years 1900 to "
                        "2099"}));
