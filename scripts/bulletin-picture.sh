@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders docs/sample-bulletin.png, the colour bulletin a caller sees, from a
-# real run on the bundled sample log (needs ansilove, Debian package ansilove).
+# real run on the bundled sample log, and docs/sample-week.png, the table of
+# a week of such logs (needs ansilove, Debian package ansilove).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$top" -B "$top/build-demo" -DTALLYBOARD_TESTS=OFF >/dev/null
@@ -8,9 +9,19 @@ cmake --build "$top/build-demo" >/dev/null
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cp "$top/sample/sample.log" "$scratch/122194.LOG"
-(cd "$scratch" && LD_PRELOAD=$(dpkg -L libfaketime | grep 'libfaketime.so.1$' | head -n 1) \
-  FAKETIME='@1994-12-21 23:55:00' TZ=UTC "$top/build-demo/tallyboard" today >/dev/null </dev/null)
+(cd "$scratch" && "$top/build-demo/tallyboard" --date=1994-12-21 today >/dev/null </dev/null)
+# A week of the sample day, cut short by a different number of lines each
+# day, with the Sunday missing.
+lines=$(wc -l < "$top/sample/sample.log")
+for day in 15 16 17 19 20 21; do
+  head -n $((lines - (day % 7) * 9)) "$top/sample/sample.log" > "$scratch/12${day}94.LOG"
+done
+(cd "$scratch" && "$top/build-demo/tallyboard" --date=1994-12-21 --days=7 week >/dev/null </dev/null)
 # The first line (0x01 "L") is for the BBS, not for the caller.
-tail -n +2 "$scratch/TODAY.ANS" > "$scratch/shown.ans"
-ansilove -q -c 80 -o "$top/docs/sample-bulletin.png" "$scratch/shown.ans"
-echo "wrote docs/sample-bulletin.png"
+for name in today week; do
+  upper=$(echo "$name" | tr a-z A-Z)
+  tail -n +2 "$scratch/$upper.ANS" > "$scratch/$name.ans"
+done
+ansilove -q -c 80 -o "$top/docs/sample-bulletin.png" "$scratch/today.ans"
+ansilove -q -c 80 -o "$top/docs/sample-week.png" "$scratch/week.ans"
+echo "wrote docs/sample-bulletin.png and docs/sample-week.png"

@@ -95,7 +95,8 @@ TEST(History, AWeekOfLogsIsOneRowOfNumbersADayAndTheirTotal) {
   EXPECT_EQ(lines[12], lines[4]);
   EXPECT_EQ(lines[13], row("Total", {"32773", "1", "2", "2", "1", "8", "6"}));
   EXPECT_EQ(lines[14], "");
-  EXPECT_EQ(lines[15], "     Drawn by tallyboard from the day's activity log; a utility for sysops");
+  EXPECT_EQ(lines[15],
+            "     Drawn by tallyboard from the day's activity log; a utility for sysops");
 }
 
 TEST(History, ThePlainTableIsTheColourOneWithoutItsPrefixes) {
@@ -159,9 +160,9 @@ TEST(History, WithoutAnyLogInTheRangeTheRunFailsAndKeepsTheOldBulletins) {
   writeFile("WEEK.ASC", "old plain");
   BinaryResult result = runWeek();
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.errors, "tallyboard: No Log file Found. (no log from 121626.LOG to 122226.LOG in " +
-                               std::filesystem::current_path().string() +
-                               ", in any letter case)\n");
+  EXPECT_EQ(result.errors,
+            "tallyboard: No Log file Found. (no log from 121626.LOG to 122226.LOG in " +
+                std::filesystem::current_path().string() + ", in any letter case)\n");
   VtermScreen screen;
   screen.feed(result.output);
   EXPECT_NE(screen.rowText(4).find("No Log file Found."), std::string::npos);

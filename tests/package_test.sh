@@ -19,10 +19,16 @@ version=$("$binary" --version)
 echo "$version"
 [ "$version" = "tallyboard $(dpkg-deb --field "$deb" Version)" ]
 
+# Installed under another prefix, the unit runs the binary from there.
+cmake --install "$build" --prefix "$scratch/opt/tb" >/dev/null
+grep -q "^ExecStart=$scratch/opt/tb/bin/tallyboard --yesterday /" \
+  "$scratch/opt/tb/share/doc/tallyboard/examples/tallyboard.service"
+
 examples=$root/usr/share/doc/tallyboard/examples
 test -f "$examples/tallyboard.service"
 test -f "$examples/tallyboard.timer"
-grep -q '^ExecStart=/usr/bin/tallyboard --yesterday ' "$examples/tallyboard.service"
+grep -q '^ExecStart=/usr/bin/tallyboard --yesterday /' "$examples/tallyboard.service"
+grep -q '^ExecStart=/usr/bin/tallyboard --yesterday --days=7 ' "$examples/tallyboard.service"
 if ! command -v systemd-analyze >/dev/null; then
   echo "not verifying the units: systemd-analyze is not installed here"
   exit 0
