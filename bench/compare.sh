@@ -14,7 +14,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 bytes=${1:-1073741824}
 runs=${2:-3}
 build=$top/build-bench
-cmake -S "$top" -B "$build" -G Ninja -DTALLYBOARD_TESTS=OFF -DTALLYBOARD_BENCHMARKS=ON >/dev/null
+cmake -S "$top" -B "$build" -G Ninja -DBUILD_TESTING=OFF -DTALLYBOARD_BENCHMARKS=ON >/dev/null
 cmake --build "$build" >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

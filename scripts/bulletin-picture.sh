@@ -4,7 +4,7 @@
 # a week of such logs (needs ansilove, Debian package ansilove).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-cmake -S "$top" -B "$top/build-demo" -DTALLYBOARD_TESTS=OFF >/dev/null
+cmake -S "$top" -B "$top/build-demo" -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$top/build-demo" >/dev/null
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds tallyboard, runs it on the bundled sample log as today's log in
+# Installs what building it needs, builds tallyboard, runs it on the bundled sample log as today's log in
 # build-demo/run/, and shows what it wrote there.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/install-deps.sh"
-cmake -S "$top" -B "$top/build-demo" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALLYBOARD_TESTS=OFF >/dev/null
+"$top/scripts/install-deps.sh" build
+cmake -S "$top" -B "$top/build-demo" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$top/build-demo" -j"$(nproc)" >/dev/null
 run=$top/build-demo/run
 rm -rf "$run"
