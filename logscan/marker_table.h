@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -28,5 +29,43 @@ inline constexpr std::array<Marker, 8> markerTable = {{
     {"U+", "REP", &UsageTallies::uploads},
     {"N+", "", &UsageTallies::newUsers},
 }};
+
+// What the block classifier relies on, checked whenever the table changes.
+namespace markerRules {
+
+constexpr bool holdsNone(std::string_view word, std::string_view bytes) {
+  return word.find_first_of(bytes) == std::string_view::npos;
+}
+constexpr bool isAscii(std::string_view word) {
+  for (char c : word) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+constexpr bool everyWord(bool (*rule)(std::string_view)) {
+  for (const Marker& marker : markerTable) {
+    if (!rule(marker.text) || !rule(marker.unlessLineHolds)) return false;
+  }
+  return true;
+}
+}  // namespace markerRules
+
+// A marker is found inside a line: a line end, a NUL or the end-of-log byte
+// in one could never be found, and would confuse the line ends.
+static_assert(markerRules::everyWord([](std::string_view word) {
+                return markerRules::holdsNone(word, std::string_view("\r\n\0\x1a", 4));
+              }),
+              "a marker holds CR, LF, NUL or 0x1A");
+// The classifier keeps one register per byte value below 0x80: a code page
+// 437 byte would be taken for another.
+static_assert(markerRules::everyWord(markerRules::isAscii), "a marker holds a byte above 0x7F");
+static_assert(
+    [] {
+      for (const Marker& marker : markerTable) {
+        if (marker.text.empty()) return false;
+      }
+      return true;
+    }(),
+    "an empty marker");
 
 }  // namespace tallyboard
