@@ -57,6 +57,8 @@ void writeBulletins(FileSystem& files, TextConsole& console, const std::string& 
   showStatus(console, screenLayout::colourStatusColumn, "WRITING ANSI BULLETIN         ");
   colour.write(bulletinText(linesOf, ChartVariant::colour));
   showStatus(console, screenLayout::plainStatusColumn, "WRITING ASCII BULLETIN     ");
+  // The second status ends its line: the cursor waits on row 24, where a
+  // failure's message would land.
   console.writeLine("");
   plain.write(bulletinText(linesOf, ChartVariant::plain));
   colour.finish();

@@ -83,8 +83,9 @@ void FramePainter::paintCell(std::string& frame, int row, int column, const Cell
   if (attributes != terminalAttributes_) frame += attributesFor(cell);
   terminalAttributes_ = attributes;
   frame += shownCharacter(cell.character);
-  // The last column leaves a terminal's cursor waiting to wrap: position anew.
-  terminalRow_ = column < screenColumns ? row : 0;
+  // After the last column the terminal's cursor waits to wrap; no cell is
+  // at column 81, so the next one is always positioned anew.
+  terminalRow_ = row;
   terminalColumn_ = column + 1;
 }
 

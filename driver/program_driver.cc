@@ -17,7 +17,7 @@
 namespace tallyboard {
 namespace {
 
-const std::string rule(76, '-');
+const std::string rule(screenLayout::headerRuleLength, '-');
 
 void writeHeader(TextConsole& console) {
   console.clear();

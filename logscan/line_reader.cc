@@ -11,7 +11,11 @@
 namespace tallyboard {
 namespace {
 
+// 64 KiB a read: few system calls, and small enough to stay in the cache.
 constexpr std::size_t bufferBytes = 1 << 16;
+// A line the fast path hands out where it lies needs its CR LF in the buffer too.
+static_assert(bufferBytes >= maxLineBytes + 2,
+              "the longest line and its CR LF must fit the buffer");
 constexpr char endOfContent = 0x1A;
 constexpr int waitBeforeShowingMs = 1000 / 60;
 

@@ -20,6 +20,7 @@ namespace {
 constexpr int endingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGALRM,
                                  SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU,
                                  SIGABRT, SIGSEGV, SIGBUS,    SIGFPE,  SIGILL};
+// A run has two temporary files at most; the rest is room to spare.
 constexpr int temporarySlots = 4;
 
 struct TemporarySlot {
@@ -127,10 +128,10 @@ void stopPolitely(int signalNumber) {
   sigemptyset(&stop);
   sigaddset(&stop, signalNumber);
   ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  ::raise(signalNumber);  // stopped here until SIGCONT
+  ::raise(signalNumber);  // stopped here until SIGCONT, whose handler goes on
   install(signalNumber, stopPolitely, endingSet());
-  // An orphaned process group is never stopped: go on all the same.
-  goOn(signalNumber);
+  // An orphaned process group is never stopped and gets no SIGCONT.
+  if (stoppedAtNs.load() != 0) goOn(signalNumber);
   errno = savedErrno;
 }
 

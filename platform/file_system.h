@@ -14,19 +14,34 @@ namespace tallyboard {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+  // Returns a new descriptor (close-on-exec), or -errno.
   virtual int open(const std::string& path, int flags, mode_t mode) = 0;
+  // Returns the bytes read, 0 at the end, or -errno; an interrupted read is retried.
   virtual ssize_t read(int fd, void* buffer, size_t size) = 0;
+  // Returns the bytes written, possibly fewer than asked, or -errno.
   virtual ssize_t write(int fd, const void* buffer, size_t size) = 0;
+  // Returns 0 once the file's data is on the disk, or -errno.
   virtual int fsync(int fd) = 0;
+  // Returns 0, or -errno; the descriptor is gone either way.
   virtual int close(int fd) = 0;
+  // Returns 0, or -errno.
   virtual int fchmod(int fd, mode_t mode) = 0;
+  // Returns 0, or -errno (-EPERM where this user may not give the file away).
   virtual int fchown(int fd, uid_t owner, gid_t group) = 0;
+  // Replaces `to` by `from` in one step; returns 0, or -errno.
   virtual int rename(const std::string& from, const std::string& to) = 0;
+  // Returns 0, or -errno.
   virtual int unlink(const std::string& path) = 0;
+  // Fills `info` for the path itself, a link not followed; returns 0, or -errno.
   virtual int lstat(const std::string& path, struct stat* info) = 0;
+  // Fills `info` for what the path leads to; returns 0, or -errno.
   virtual int stat(const std::string& path, struct stat* info) = 0;
+  // Sets `target` to the link's text; returns 0, or -errno.
   virtual int readlink(const std::string& path, std::string* target) = 0;
+  // Sets `names` to the directory's entries in no order, "." and ".." among them; returns 0, or
+  // -errno.
   virtual int listDirectory(const std::string& path, std::vector<std::string>* names) = 0;
+  // Sets `path` to the absolute working directory; returns 0, or -errno.
   virtual int currentDirectory(std::string* path) = 0;
   // flock: 0, or -errno (-EWOULDBLOCK when LOCK_NB finds it held).
   virtual int flock(int fd, int operation) = 0;

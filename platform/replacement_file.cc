@@ -18,7 +18,10 @@
 namespace tallyboard {
 namespace {
 
+// As many links as the kernel follows in one path (its ELOOP limit).
 constexpr int maxLinksFollowed = 40;
+// Six random letters and digits almost never meet an existing name; a
+// hundred misses mean something else is wrong.
 constexpr int maxNameAttempts = 100;
 
 std::string randomSuffix() {
@@ -129,6 +132,9 @@ void ReplacementFile::fail(int errorNumber) const {
   throw Failure(describeError("Cannot write bulletin " + shownName_, errorNumber));
 }
 
+// Not mkstemp: its file has mode 0600 where a new bulletin's mode is the
+// umask's to decide, and every call here goes through the file system
+// interface, so that a test can fail any one of them.
 void ReplacementFile::createTemporary() {
   std::string directory = parentDirectory(target_);
   std::string prefix = "." + baseName(target_) + ".";
