@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/exit_cleanup.h"
-
 namespace tallyboard {
 namespace {
 
@@ -38,7 +36,7 @@ bool FramePainter::frameDue() {
 }
 
 void FramePainter::repaintIfResumed(const TextConsole& console) {
-  if (exitCleanup::continuations() != continuationsShown_) paint(console);
+  if (jobs_.continuations() != continuationsShown_) paint(console);
 }
 
 void FramePainter::paint(const TextConsole& console) { show(console, false); }
@@ -51,7 +49,7 @@ void FramePainter::show(const TextConsole& console, bool last) {
   changesSinceCheck_ = 0;
   if (screenStalled_ && !last && !sink_.ready()) return;
   std::string frame;
-  const std::uint64_t continuations = exitCleanup::continuations();
+  const std::uint64_t continuations = jobs_.continuations();
   if (screenStalled_ || console.clears() != clearsShown_ || continuations != continuationsShown_) {
     // Also clears what lies outside 80x25 on a larger terminal.
     frame += "\x1b[0m\x1b[H\x1b[2J";

@@ -1,3 +1,32 @@
+// Everything the program does to the terminal, in one list.
+//
+// Escape sequences (ECMA-48), all of them sent by FramePainter except the last:
+//   ESC [ 0 m              reset the attributes: at the end of every frame, so
+//                          nothing after the program inherits its colours, and
+//                          before a whole-screen repaint
+//   ESC [ H  ESC [ 2 J     cursor home and erase the screen, for a screen that
+//                          was cleared, for the first frame after a continue
+//                          (fg) and after a frame the screen did not take
+//   ESC [ row ; col H      cursor position, before the cells that changed and
+//                          to leave the cursor where the model has it
+//   ESC [ 0 ; fg ; bg m    a cell's colours: 30-37 or 90-97 on 40-47
+//   ESC [ 0 m ESC [ 24 ; 1 H
+//                          from a signal handler (exitCleanup): colours reset
+//                          after a frame cut short, the cursor below the
+//                          picture where a whole run leaves it
+// Nothing else: no alternate screen, no cursor hiding, no title.
+//
+// Terminal modes (termios), only on a terminal that is stdin and only from
+// the foreground:
+//   ECHO and ICANON off, VMIN 1, VTIME 0, with TCSANOW so that keys typed
+//   before stay queued: set by TerminalKeyboard when it is made; undone by its
+//   destructor (exitCleanup::restoreTerminalMode), by the handler of every
+//   signal that ends the run, and before the process stops on Ctrl-Z; taken
+//   up again by SIGCONT's handler when the run goes on in the foreground, and
+//   then undone the same ways. From the background the mode is never
+//   touched, so a run sent on with bg ends by itself.
+// The screen itself (stdout) gets a file description of its own (FdSink),
+// with O_NONBLOCK, so that the shell's description is never changed.
 #pragma once
 
 #include <array>
@@ -6,6 +35,7 @@
 
 #include "console/text_console.h"
 #include "platform/byte_sink.h"
+#include "platform/job_control.h"
 #include "platform/ticker.h"
 
 namespace tallyboard {
@@ -21,7 +51,8 @@ namespace tallyboard {
 // whole screen afresh, as nobody knows what of the lost ones arrived.
 class FramePainter : public ScreenObserver {
  public:
-  FramePainter(ByteSink& sink, Ticker& ticker) : sink_(sink), ticker_(ticker) {}
+  FramePainter(ByteSink& sink, Ticker& ticker, JobControl& jobs)
+      : sink_(sink), ticker_(ticker), jobs_(jobs) {}
 
   void screenChanged(const TextConsole& console) override;
   bool frameDue() override;
@@ -44,6 +75,7 @@ class FramePainter : public ScreenObserver {
 
   ByteSink& sink_;
   Ticker& ticker_;
+  JobControl& jobs_;
   std::array<Cell, screenRows * screenColumns> shown_{};
   bool shownKnown_ = false;
   std::uint64_t clearsShown_ = 0;

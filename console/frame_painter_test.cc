@@ -30,7 +30,8 @@ void expectSameScreen(const TextConsole& console, const VtermScreen& terminal) {
 struct Painted {
   FakeTicker ticker;
   StringSink sink;
-  FramePainter painter{sink, ticker};
+  testing::FakeJobControl jobs;
+  FramePainter painter{sink, ticker, jobs};
   TextConsole console{&painter};
   VtermScreen terminal;
 
@@ -141,6 +142,25 @@ TEST(FramePainter, TheLastFrameIsWaitedForEvenOnAScreenThatStalled) {
   p.console.writeLine("DONE!");
   p.painter.paintLast(p.console);
   EXPECT_EQ(p.sink.writes, writesWhenCut + 1);
+}
+
+// While the run was stopped the shell wrote over the screen; going on, the
+// run paints the whole of it again, and only then.
+TEST(FramePainter, AfterTheProcessWentOnTheWholeScreenIsPaintedAgain) {
+  Painted p;
+  p.console.clear();
+  p.console.setColour(13, 0);
+  p.console.writeLine("the run's picture");
+  p.paint();
+  std::size_t before = p.sink.text.size();
+  p.painter.repaintIfResumed(p.console);
+  EXPECT_EQ(p.sink.text.size(), before) << "nothing to repaint while the run was not stopped";
+
+  p.terminal.feed("\x1b[2J\x1b[HPROMPT> fg\r\n");
+  p.jobs.continued = 1;
+  p.painter.repaintIfResumed(p.console);
+  p.terminal.feed(std::string_view(p.sink.text).substr(before));
+  expectSameScreen(p.console, p.terminal);
 }
 
 }  // namespace

@@ -25,10 +25,11 @@ int runOnTheRealSystem(const RunRequest& request) {
 
   PosixFileSystem files;
   SystemClock clock;
-  SteadyTicker ticker;
+  SignalJobControl jobs;
+  SteadyTicker ticker(jobs);
   FdSink screen(STDOUT_FILENO);
   exitCleanup::rememberScreen(screen.fd(), screen.isTerminal());
-  FramePainter painter(screen, ticker);
+  FramePainter painter(screen, ticker, jobs);
   TextConsole console(&painter);
   TerminalKeyboard keyboard(STDIN_FILENO);
   // On a terminal the painted message says it all; said twice it would

@@ -2,8 +2,6 @@
 
 #include <time.h>
 
-#include "platform/exit_cleanup.h"
-
 namespace tallyboard {
 
 std::int64_t monotonicNs() {
@@ -13,6 +11,6 @@ std::int64_t monotonicNs() {
 }
 
 // Time spent stopped by Ctrl-Z does not count: a pause goes on where it was.
-std::int64_t SteadyTicker::nowNs() { return monotonicNs() - exitCleanup::stoppedNs(); }
+std::int64_t SteadyTicker::nowNs() { return monotonicNs() - jobs_.stoppedNs(); }
 
 }  // namespace tallyboard

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/job_control.h"
+
 namespace tallyboard {
 
 // Monotonic time for frame pacing and the pause, unaffected by date changes
@@ -15,9 +17,14 @@ class Ticker {
 // CLOCK_MONOTONIC in nanoseconds; safe in a signal handler.
 std::int64_t monotonicNs();
 
+// The monotonic clock less the time the process was stopped.
 class SteadyTicker : public Ticker {
  public:
+  explicit SteadyTicker(JobControl& jobs) : jobs_(jobs) {}
   std::int64_t nowNs() override;
+
+ private:
+  JobControl& jobs_;
 };
 
 }  // namespace tallyboard

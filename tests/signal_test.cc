@@ -119,9 +119,10 @@ TEST_P(Signals, DuringTheBulletinWrite) {
       if (files.callNames().back() == "write" && ++writes == 3) ::raise(GetParam());
     };
     FakeClock clock({1994, 12, 21});
-    SteadyTicker ticker;
+    SignalJobControl jobs;
+    SteadyTicker ticker(jobs);
     FdSink screen(master);
-    FramePainter painter(screen, ticker);
+    FramePainter painter(screen, ticker, jobs);
     TextConsole console(&painter);
     TerminalKeyboard keyboard(terminal);
     NullSink errorOutput;

@@ -13,6 +13,7 @@
 #include "platform/byte_sink.h"
 #include "platform/date_text.h"
 #include "platform/file_system.h"
+#include "platform/job_control.h"
 #include "platform/ticker.h"
 
 namespace tallyboard::testing {
@@ -46,6 +47,15 @@ class FakeClock : public Clock {
  private:
   CalendarDate date_;
   int readings_ = 0;
+};
+
+// Stopped and gone on only when a test says so.
+class FakeJobControl : public JobControl {
+ public:
+  std::uint64_t continuations() override { return continued; }
+  std::int64_t stoppedNs() override { return stopped; }
+  std::uint64_t continued = 0;
+  std::int64_t stopped = 0;
 };
 
 class FakeTicker : public Ticker {

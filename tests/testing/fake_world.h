@@ -22,7 +22,8 @@ struct FakeWorld {
   FakeTicker ticker;
   FakeKeyboard keyboard{ticker};
   StringSink sink;
-  FramePainter painter{sink, ticker};
+  FakeJobControl jobs;
+  FramePainter painter{sink, ticker, jobs};
   TextConsole console{&painter};
   StringSink errorOutput;
 };
