@@ -1,23 +1,49 @@
 // The block scanner behind classifyWholeLines, built once for each kind of
-// processor by the file that includes it.
+// processor by the file that includes it. It turns 64 bytes at a time into
+// 64-bit masks, bit i for byte i, and counts lines with a few additions.
 //
-// A block of 64 bytes becomes bit masks, bit i for byte i: `ends` has a bit
-// for every CR, and a word's `hits` one where each copy of the word ends.
-// Adding the hits to the bits that are not line ends carries every hit up
-// through the rest of its line, and the carry stops at the line's CR, which
-// it sets; a second hit in the same line adds nothing more. So the CRs set
-// in the sum are the lines that hold the word, each counted once. Drawn
-// with bit 0 on the left, so that carries run to the right:
+// 1. Hits. Each word is compared where it ends: the bytes of the block are
+//    loaded at offsets 0, -1 and -2 (bytesBack[0..2]), and a word "N+" has
+//    a hit at i when bytesBack[0] is "+" and bytesBack[1] is "N" there. A
+//    longer word is compared by its first three bytes this way (its prefix
+//    hits), and each prefix hit is then checked against the whole word.
 //
-//   byte        N  +  _  x  CR LF x  x  CR LF N  +  N  +  CR x
-//   ends        .  .  .  .  1  .  .  .  1  .  .  .  .  .  1  .
-//   hits "N+"   .  1  .  .  .  .  .  .  .  .  .  1  .  1  .  .
-//   ~ends       1  1  1  1  .  1  1  1  .  1  1  1  1  1  .  1
-//   sum         1  .  .  .  1  1  1  1  .  1  1  .  .  1  1  1
-//   sum & ends  .  .  .  .  1  .  .  .  .  .  .  .  .  .  1  .   two lines hold "N+"
+//   byte           x  N  +  CR
+//   bytesBack[0]   x  N  +  CR     compared with "+"
+//   bytesBack[1]   ?  x  N  +      compared with "N"
+//   hits "N+"      .  .  1  .
 //
-// A hit in the line still open at the end of the block carries out of the
-// top bit, and goes into the next block's sum as its carry in.
+// 2. Carry to the line end. `carriageReturns` has a bit for every CR.
+//    Adding the hits to the bits that are not CRs carries every hit up
+//    through the rest of its line, and the carry stops at the line's CR,
+//    which it sets; a second hit in the same line adds nothing more. So the
+//    CRs set in the sum are the lines that hold the word, each totals once.
+//    Drawn with bit 0 on the left, so that carries run to the right:
+//
+//   byte             N  +  _  x  CR LF x  x  CR LF N  +  N  +  CR x
+//   carriageReturns  .  .  .  .  1  .  .  .  1  .  .  .  .  .  1  .
+//   hits "N+"        .  1  .  .  .  .  .  .  .  .  .  1  .  1  .  .
+//   ~carriageReturns 1  1  1  1  .  1  1  1  .  1  1  1  1  1  .  1
+//   sum              1  .  .  .  1  1  1  1  .  1  1  .  .  1  1  1
+//   sum & CRs        .  .  .  .  1  .  .  .  .  .  .  .  .  .  1  .   two lines hold "N+"
+//
+//    A hit in the line still open at the end of the block carries out of the
+//    top bit, and goes into the next block's sum as its carry in.
+//
+// 3. Shut-out words. A download is a line with "D-" and without "QWK": the
+//    lines with the marker, and not the lines with the word, an and-not of
+//    the two line masks.
+//
+//   line ends with "D-"    1  .  1  1
+//   line ends with "QWK"   .  .  1  .
+//   downloads              1  .  .  1      "D-" & ~"QWK"
+//
+// 4. The lines the block takes. `readerBytes` marks what only the line
+//    reader handles (NUL, 0x1A, an LF not right after a CR). The block takes
+//    the lines whose CRs come before the first such byte, and not a CR in
+//    the block's last byte (its LF may be in the next read): those CRs are
+//    `takenEnds`, and only they count in step 2. At the first block that
+//    takes fewer than all of its lines the scan stops, and the reader goes on.
 #pragma once
 
 #include <algorithm>
@@ -69,71 +95,76 @@ constexpr BlockWords blockWords = [] {
   }
   return words;
 }();
-// Compared in place: a word's bytes, up to this many. A longer word's hits
-// are only candidates, checked against the whole word.
+// Compared in place: a word's bytes, up to this many, each a load of the
+// block at one more byte back. Three cover every marker but " Hung up" and
+// keep the loads few; a longer word's hits are only candidates, checked
+// against the whole word.
 constexpr std::size_t comparedBytes = 3;
 
 struct BlockBits {
-  Bits ends = 0;
-  Bits unplain = 0;  // NUL, 0x1A, and an LF not right after a CR
+  Bits carriageReturns = 0;
+  Bits readerBytes = 0;  // NUL, 0x1A, and an LF not right after a CR
   Bits hits[blockWordCount] = {};
 };
 
 // Every byte compared against, filling a register: made once a scan, as
 // the registers cannot hold them all and rebuilding them costs more than
 // reading them. Only those bytes are made.
-template <typename Vector>
-class Spread {
+template <typename Isa>
+class ByteRegisters {
  public:
-  TALLYBOARD_SCAN_TARGET Spread() {
-    for (char c : {'\r', '\n', '\0', '\x1A'}) spreadOut(c);
+  TALLYBOARD_SCAN_TARGET ByteRegisters() {
+    for (char c : {'\r', '\n', '\0', '\x1A'}) fillRegister(c);
     for (std::string_view word : blockWords.text) {
-      for (char c : word.substr(0, comparedBytes)) spreadOut(c);
+      for (char c : word.substr(0, comparedBytes)) fillRegister(c);
     }
   }
-  TALLYBOARD_SCAN_TARGET const typename Vector::Register& operator[](char c) const {
+  TALLYBOARD_SCAN_TARGET const typename Isa::Register& operator[](char c) const {
     return byte_[static_cast<unsigned char>(c) & 127];
   }
 
  private:
-  TALLYBOARD_SCAN_TARGET void spreadOut(char c) {
-    byte_[static_cast<unsigned char>(c) & 127] = Vector::spread(c);
+  TALLYBOARD_SCAN_TARGET void fillRegister(char c) {
+    byte_[static_cast<unsigned char>(c) & 127] = Isa::broadcast(c);
   }
 
-  typename Vector::Register byte_[128];
+  typename Isa::Register byte_[128];
 };
 
-// Where word `w` ends, from the bytes at each place and the ones before; a
-// longer word is only a candidate where its first bytes end.
-template <typename Vector, std::size_t w>
-TALLYBOARD_SCAN_TARGET auto wordEnds(const typename Vector::Register (&shifted)[comparedBytes],
-                                     const Spread<Vector>& spread) {
+// Where word `w` ends, from the bytes at each place and the ones before;
+// for a longer word, where its first comparedBytes bytes end.
+template <typename Isa, std::size_t w>
+TALLYBOARD_SCAN_TARGET auto wordPrefixEnds(const typename Isa::Register (&bytesBack)[comparedBytes],
+                                           const ByteRegisters<Isa>& registers) {
+  static_assert(comparedBytes == 3, "compares the byte itself and the two before it");
   constexpr std::string_view word = blockWords.text[w].substr(0, comparedBytes);
-  auto found = Vector::equal(shifted[0], spread[word.back()]);
+  auto found = Isa::equal(bytesBack[0], registers[word.back()]);
   if constexpr (word.size() >= 2)
-    found = Vector::both(found, Vector::equal(shifted[1], spread[word[word.size() - 2]]));
+    found = Isa::both(found, Isa::equal(bytesBack[1], registers[word[word.size() - 2]]));
   if constexpr (word.size() >= 3)
-    found = Vector::both(found, Vector::equal(shifted[2], spread[word[word.size() - 3]]));
+    found = Isa::both(found, Isa::equal(bytesBack[2], registers[word[word.size() - 3]]));
   return found;
 }
 
-// The two bytes before `block` must be readable.
-template <typename Vector, std::size_t... w>
-TALLYBOARD_SCAN_TARGET BlockBits blockBits(const char* block, const Spread<Vector>& spread,
+// The comparedBytes - 1 bytes before `block` must be readable.
+template <typename Isa, std::size_t... w>
+TALLYBOARD_SCAN_TARGET BlockBits blockBits(const char* block, const ByteRegisters<Isa>& registers,
                                            std::index_sequence<w...>) {
   BlockBits bits;
-  for (std::size_t part = 0; part < blockBytes; part += Vector::lanes) {
+  for (std::size_t part = 0; part < blockBytes; part += Isa::lanes) {
     const char* at = block + part;
-    typename Vector::Register shifted[comparedBytes] = {Vector::load(at), Vector::load(at - 1),
-                                                        Vector::load(at - 2)};
-    auto put = [&](Bits& into, auto found) TALLYBOARD_SCAN_TARGET {
-      into |= static_cast<Bits>(Vector::mask(found)) << part;
+    typename Isa::Register bytesBack[comparedBytes];
+    for (std::size_t back = 0; back < comparedBytes; ++back) bytesBack[back] = Isa::load(at - back);
+    auto addMask = [&](Bits& into, auto found) TALLYBOARD_SCAN_TARGET {
+      into |= static_cast<Bits>(Isa::mask(found)) << part;
     };
-    auto is = [&](char c) TALLYBOARD_SCAN_TARGET { return Vector::equal(shifted[0], spread[c]); };
-    put(bits.ends, is('\r'));
-    auto lineFeedInText = Vector::butNot(is('\n'), Vector::equal(shifted[1], spread['\r']));
-    put(bits.unplain, Vector::either(Vector::either(is('\0'), is('\x1A')), lineFeedInText));
-    (put(bits.hits[w], wordEnds<Vector, w>(shifted, spread)), ...);
+    auto equalsByte = [&](char c)
+                          TALLYBOARD_SCAN_TARGET { return Isa::equal(bytesBack[0], registers[c]); };
+    addMask(bits.carriageReturns, equalsByte('\r'));
+    auto lineFeedInText = Isa::butNot(equalsByte('\n'), Isa::equal(bytesBack[1], registers['\r']));
+    addMask(bits.readerBytes,
+            Isa::either(Isa::either(equalsByte('\0'), equalsByte('\x1A')), lineFeedInText));
+    (addMask(bits.hits[w], wordPrefixEnds<Isa, w>(bytesBack, registers)), ...);
   }
   return bits;
 }
@@ -156,7 +187,7 @@ struct ByteAtATime {
   static constexpr std::size_t lanes = 1;
   using Register = char;
   static char load(const char* at) { return *at; }
-  static char spread(char c) { return c; }
+  static char broadcast(char c) { return c; }
   static bool equal(char byte, char c) { return byte == c; }
   static bool both(bool x, bool y) { return x && y; }
   static bool either(bool x, bool y) { return x || y; }
@@ -164,87 +195,91 @@ struct ByteAtATime {
   static unsigned mask(bool found) { return found; }
 };
 
-// What the blocks so far add up to, and what the line still open holds.
-struct Counted {
+// The running totals of the blocks scanned so far: lines per marker, the
+// bytes and lines taken, and for each word whether the line still open at
+// the end of the last block holds it (the carry into the next block).
+struct BlockTotals {
   bool openLineHolds[blockWordCount] = {};
   std::uint64_t lines[markerTable.size()] = {};
   std::size_t takenBytes = 0;
   std::uint64_t takenLines = 0;
 };
 
-template <typename Vector>
+template <typename Isa>
 class BlockScanner {
  public:
   TALLYBOARD_SCAN_TARGET explicit BlockScanner(std::string_view bytes) : bytes_(bytes) {}
 
   TALLYBOARD_SCAN_TARGET WholeLines run(UsageTallies& tallies) {
-    // The bytes before the first block end the line before it: as good as none.
-    std::copy_n(bytes_.begin(), std::min(blockBytes, bytes_.size()), firstBlock_ + 2);
-    Counted counted;
+    // The loads before the first byte read the zeros in front of the copy:
+    // no word holds a zero byte, so they match nothing.
+    std::copy_n(bytes_.begin(), std::min(blockBytes, bytes_.size()), paddedFirstBlock_ + padding);
+    BlockTotals totals;
     for (std::size_t start = 0; start + blockBytes <= bytes_.size(); start += blockBytes) {
-      BlockBits bits = blockBits<Vector>(start == 0 ? firstBlock_ + 2 : bytes_.data() + start,
-                                         spread_, std::make_index_sequence<blockWordCount>());
-      Bits ends = endsOfLinesToTake(bits, start, counted.takenBytes);
-      countLines(bits, ends, start, counted, std::make_index_sequence<blockWordCount>());
-      if (bits.unplain != 0 || ends != bits.ends) break;
+      BlockBits bits =
+          blockBits<Isa>(start == 0 ? paddedFirstBlock_ + padding : bytes_.data() + start,
+                         registers_, std::make_index_sequence<blockWordCount>());
+      Bits takenEnds = endsOfLinesToTake(bits, start, totals.takenBytes);
+      countLines(bits, takenEnds, start, totals, std::make_index_sequence<blockWordCount>());
+      if (bits.readerBytes != 0 || takenEnds != bits.carriageReturns) break;
     }
     for (std::size_t m = 0; m < markerTable.size(); ++m) {
       std::int16_t& tally = tallies.*markerTable[m].tally;
       // Counting one at a time stops at the top; so does adding them all at once.
       tally = static_cast<std::int16_t>(
-          std::min<std::uint64_t>(static_cast<std::uint64_t>(tally) + counted.lines[m], maxTally));
+          std::min<std::uint64_t>(static_cast<std::uint64_t>(tally) + totals.lines[m], maxTally));
     }
-    return {counted.takenBytes, counted.takenLines};
+    return {totals.takenBytes, totals.takenLines};
   }
 
  private:
-  // Only the lines before the first unplain byte, and none that is too long
+  // Only the lines before the first readerBytes byte, and none that is too long
   // nor whose CR is the last byte, as its LF may be yet to come: the reader
   // deals with those.
   TALLYBOARD_SCAN_TARGET Bits endsOfLinesToTake(const BlockBits& bits, std::size_t start,
                                                 std::size_t taken) const {
-    Bits ends = bits.ends;
-    if (bits.unplain != 0) ends &= (bits.unplain & -bits.unplain) - 1;
-    if (start + blockBytes == bytes_.size()) ends &= ~(Bits{1} << 63);
+    Bits takenEnds = bits.carriageReturns;
+    if (bits.readerBytes != 0) takenEnds &= (bits.readerBytes & -bits.readerBytes) - 1;
+    if (start + blockBytes == bytes_.size()) takenEnds &= ~(Bits{1} << 63);
     // Lines that end after the first end in a block are shorter than the block.
-    if (ends != 0 &&
-        start + static_cast<std::size_t>(std::countr_zero(ends)) - taken > maxLineBytes)
+    if (takenEnds != 0 &&
+        start + static_cast<std::size_t>(std::countr_zero(takenEnds)) - taken > maxLineBytes)
       return 0;
-    return ends;
+    return takenEnds;
   }
 
   template <std::size_t... w>
-  TALLYBOARD_SCAN_TARGET void countLines(const BlockBits& bits, Bits ends, std::size_t start,
-                                         Counted& counted, std::index_sequence<w...>) {
-    const Bits held[blockWordCount] = {
-        linesHolding<w>(bits.hits[w], ends, start, counted.openLineHolds[w])...};
-    countMarkers(held, counted, std::make_index_sequence<markerTable.size()>());
-    if (ends == 0) return;
-    std::size_t lastEnd = start + 63 - static_cast<std::size_t>(std::countl_zero(ends));
-    counted.takenBytes = lastEnd + 1 + (bytes_[lastEnd + 1] == '\n');
-    counted.takenLines += popcount(ends);
+  TALLYBOARD_SCAN_TARGET void countLines(const BlockBits& bits, Bits takenEnds, std::size_t start,
+                                         BlockTotals& totals, std::index_sequence<w...>) {
+    const Bits linesWithWord[blockWordCount] = {
+        linesHolding<w>(bits.hits[w], takenEnds, start, totals.openLineHolds[w])...};
+    countMarkers(linesWithWord, totals, std::make_index_sequence<markerTable.size()>());
+    if (takenEnds == 0) return;
+    std::size_t lastEnd = start + 63 - static_cast<std::size_t>(std::countl_zero(takenEnds));
+    totals.takenBytes = lastEnd + 1 + (bytes_[lastEnd + 1] == '\n');
+    totals.takenLines += popcount(takenEnds);
   }
 
-  // The line ends of the lines that hold word `w`.
+  // The line takenEnds of the lines that hold word `w`.
   template <std::size_t w>
-  TALLYBOARD_SCAN_TARGET Bits linesHolding(Bits hits, Bits ends, std::size_t start,
+  TALLYBOARD_SCAN_TARGET Bits linesHolding(Bits hits, Bits takenEnds, std::size_t start,
                                            bool& openLineHolds) {
     if constexpr (blockWords.text[w].size() > comparedBytes)
       hits = wholeWordsAmong(hits, blockWords.text[w], start);
-    return carryToLineEnds(hits, ~ends, openLineHolds) & ends;
+    return carryToLineEnds(hits, ~takenEnds, openLineHolds) & takenEnds;
   }
 
   template <std::size_t... m>
-  TALLYBOARD_SCAN_TARGET static void countMarkers(const Bits (&held)[blockWordCount],
-                                                  Counted& counted, std::index_sequence<m...>) {
+  TALLYBOARD_SCAN_TARGET static void countMarkers(const Bits (&linesWithWord)[blockWordCount],
+                                                  BlockTotals& totals, std::index_sequence<m...>) {
     auto linesOf = [&](auto marker) TALLYBOARD_SCAN_TARGET {
       constexpr std::size_t shutOut = blockWords.shutOutBy[marker];
       if constexpr (shutOut == noWord)
-        return held[marker];
+        return linesWithWord[marker];
       else
-        return held[marker] & ~held[shutOut];
+        return linesWithWord[marker] & ~linesWithWord[shutOut];
     };
-    ((counted.lines[m] += popcount(linesOf(std::integral_constant<std::size_t, m>()))), ...);
+    ((totals.lines[m] += popcount(linesOf(std::integral_constant<std::size_t, m>()))), ...);
   }
 
   // Candidates end where the word's first bytes end; keep those where the
@@ -261,13 +296,14 @@ class BlockScanner {
   }
 
   std::string_view bytes_;
-  Spread<Vector> spread_;
-  char firstBlock_[2 + blockBytes] = {};
+  ByteRegisters<Isa> registers_;
+  static constexpr std::size_t padding = comparedBytes - 1;
+  char paddedFirstBlock_[padding + blockBytes] = {};
 };
 
-template <typename Vector>
+template <typename Isa>
 TALLYBOARD_SCAN_TARGET WholeLines scanWholeLines(std::string_view bytes, UsageTallies& tallies) {
-  return BlockScanner<Vector>(bytes).run(tallies);
+  return BlockScanner<Isa>(bytes).run(tallies);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ int openDailyLog(FileSystem& files, const std::string& name, std::string& found)
 // lines before it is tried again, or up to the end of what was read ahead.
 constexpr int linesPerReaderTurn = 4096;
 
-void readerTurn(LogLineReader& log, UsageTallies& tallies, ScanProgress& progress) {
+void readLinesOneByOne(LogLineReader& log, UsageTallies& tallies, ScanProgress& progress) {
   // More bytes unread than before means the reader has read ahead afresh,
   // and the new bytes may be plain again.
   for (int n = 0; n < linesPerReaderTurn; ++n) {
@@ -59,7 +59,7 @@ UsageTallies scanLog(LogLineReader& log, ScanProgress& progress) {
     WholeLines whole = classifyWholeLines(log.unreadBytes(), tallies);
     log.skip(whole.bytes);
     progress.linesScanned(whole.lines);
-    if (whole.lines == 0) readerTurn(log, tallies, progress);
+    if (whole.lines == 0) readLinesOneByOne(log, tallies, progress);
   }
   return tallies;
 }

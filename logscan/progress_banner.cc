@@ -43,19 +43,19 @@ ProgressBanner::~ProgressBanner() {
 }
 
 void ProgressBanner::bringScreenUpToDate() {
-  if (owed_ == 0) return;
-  sequence_.skip(3 * owed_);
-  RandomSequence back(sequence_.state());
+  if (linesNotDrawn_ == 0) return;
+  sequence_.skip(3 * linesNotDrawn_);
+  RandomSequence backwards(sequence_.state());
   std::bitset<reachableCells> taken;
   int cellsTaken = 0;
   BannerPlace newest{};
-  for (std::uint64_t n = 0; n < owed_ && cellsTaken < reachableCells; ++n) {
-    std::uint32_t colourState = back.state();
-    back.stepBack();
-    std::uint32_t columnState = back.state();
-    back.stepBack();
-    BannerPlace place = bannerPlaceFrom(back.state(), columnState, colourState);
-    back.stepBack();
+  for (std::uint64_t n = 0; n < linesNotDrawn_ && cellsTaken < reachableCells; ++n) {
+    std::uint32_t colourState = backwards.state();
+    backwards.stepBack();
+    std::uint32_t columnState = backwards.state();
+    backwards.stepBack();
+    BannerPlace place = bannerPlaceFrom(backwards.state(), columnState, colourState);
+    backwards.stepBack();
     if (n == 0) newest = place;
     for (int i = 0; i < static_cast<int>(bannerText.size()); ++i) {
       std::size_t cell =
@@ -68,7 +68,7 @@ void ProgressBanner::bringScreenUpToDate() {
       console_.write(bannerText.substr(static_cast<std::size_t>(i), 1));
     }
   }
-  owed_ = 0;
+  linesNotDrawn_ = 0;
   // Where writing the newest banner and ending its line leaves the cursor.
   console_.setColour(newest.colour, colour::black);
   console_.moveTo(newest.row + 1, 1);

@@ -41,8 +41,8 @@ class ProgressBanner : public ScanProgress {
 
   // One banner for each line.
   void linesScanned(std::uint64_t count) override {
-    owed_ += count;
-    if (owed_ >= owedBeforeDrawing) bringScreenUpToDate();
+    linesNotDrawn_ += count;
+    if (linesNotDrawn_ >= linesBeforeDrawing) bringScreenUpToDate();
   }
   void bringScreenUpToDate();
   // The screen shows what the lines so far drew, whenever the scan waits.
@@ -55,12 +55,12 @@ class ProgressBanner : public ScanProgress {
   }
 
   // About a hundredth of a second of scanning between screen updates.
-  static constexpr std::uint64_t owedBeforeDrawing = 1 << 20;
+  static constexpr std::uint64_t linesBeforeDrawing = 1 << 20;
 
  private:
   TextConsole& console_;
   RandomSequence& sequence_;
-  std::uint64_t owed_ = 0;
+  std::uint64_t linesNotDrawn_ = 0;
 };
 
 }  // namespace tallyboard

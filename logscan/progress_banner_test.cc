@@ -110,7 +110,7 @@ TEST(ProgressBanner, WritesTheNameAndEndsTheLine) {
 // Banners drawn late, newest first, must leave what drawing each in turn leaves.
 TEST(ProgressBanner, ScreenIsAsIfEveryBannerWereDrawnInTurn) {
   for (std::uint64_t lines :
-       std::vector<std::uint64_t>{0, 1, 2, 8, 42, 5000, ProgressBanner::owedBeforeDrawing + 7}) {
+       std::vector<std::uint64_t>{0, 1, 2, 8, 42, 5000, ProgressBanner::linesBeforeDrawing + 7}) {
     TextConsole inTurn;
     inTurn.clear();
     RandomSequence reference;

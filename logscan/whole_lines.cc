@@ -16,22 +16,22 @@ struct Sse2 {
   static __m128i load(const char* at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   }
-  static __m128i spread(char c) { return _mm_set1_epi8(c); }
+  static __m128i broadcast(char c) { return _mm_set1_epi8(c); }
   static __m128i equal(__m128i bytes, __m128i c) { return _mm_cmpeq_epi8(bytes, c); }
   static __m128i both(__m128i x, __m128i y) { return _mm_and_si128(x, y); }
   static __m128i either(__m128i x, __m128i y) { return _mm_or_si128(x, y); }
   static __m128i butNot(__m128i x, __m128i y) { return _mm_andnot_si128(y, x); }
   static unsigned mask(__m128i found) { return static_cast<unsigned>(_mm_movemask_epi8(found)); }
 };
-using PortableVector = Sse2;
+using PortableIsa = Sse2;
 #else
-using PortableVector = ByteAtATime;
+using PortableIsa = ByteAtATime;
 #endif
 
 }  // namespace
 
 WholeLines classifyWholeLinesPortably(std::string_view bytes, UsageTallies& tallies) {
-  return scanWholeLines<PortableVector>(bytes, tallies);
+  return scanWholeLines<PortableIsa>(bytes, tallies);
 }
 
 WholeLines classifyWholeLines(std::string_view bytes, UsageTallies& tallies) {

@@ -16,7 +16,7 @@ struct Avx2 {
   TALLYBOARD_SCAN_TARGET static __m256i load(const char* at) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
   }
-  TALLYBOARD_SCAN_TARGET static __m256i spread(char c) { return _mm256_set1_epi8(c); }
+  TALLYBOARD_SCAN_TARGET static __m256i broadcast(char c) { return _mm256_set1_epi8(c); }
   TALLYBOARD_SCAN_TARGET static __m256i equal(__m256i bytes, __m256i c) {
     return _mm256_cmpeq_epi8(bytes, c);
   }

@@ -81,7 +81,7 @@ void restoreTerminal() {
   }
 }
 
-void undoAndDie(int signalNumber) {
+void cleanUpAndEndBySignal(int signalNumber) {
   for (auto& slot : temporaries) {
     if (slot.used.load()) ::unlink(slot.path);
   }
@@ -104,7 +104,7 @@ sigset_t endingSet() {
   return set;
 }
 
-void goOn(int) {
+void resumeAfterStop(int) {
   int savedErrno = errno;
   std::int64_t stoppedAt = stoppedAtNs.exchange(0);
   if (stoppedAt != 0) stoppedTotalNs.fetch_add(monotonicNs() - stoppedAt);
@@ -119,7 +119,7 @@ void goOn(int) {
 
 // Stops the way the default action would, with the terminal as the shell
 // expects it meanwhile.
-void stopPolitely(int signalNumber) {
+void stopWithTerminalRestored(int signalNumber) {
   int savedErrno = errno;
   restoreTerminal();
   stoppedAtNs.store(monotonicNs());
@@ -129,9 +129,9 @@ void stopPolitely(int signalNumber) {
   sigaddset(&stop, signalNumber);
   ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   ::raise(signalNumber);  // stopped here until SIGCONT, whose handler goes on
-  install(signalNumber, stopPolitely, endingSet());
+  install(signalNumber, stopWithTerminalRestored, endingSet());
   // An orphaned process group is never stopped and gets no SIGCONT.
-  if (stoppedAtNs.load() != 0) goOn(signalNumber);
+  if (stoppedAtNs.load() != 0) resumeAfterStop(signalNumber);
   errno = savedErrno;
 }
 
@@ -147,10 +147,10 @@ void installSignalHandlers() {
   const sigset_t mask = endingSet();
   for (int signalNumber : endingSignals) {
     // A signal ignored by whoever started us (nohup, a scheduler) stays ignored.
-    if (!ignoredAtStart(signalNumber)) install(signalNumber, undoAndDie, mask);
+    if (!ignoredAtStart(signalNumber)) install(signalNumber, cleanUpAndEndBySignal, mask);
   }
-  if (!ignoredAtStart(SIGTSTP)) install(SIGTSTP, stopPolitely, mask);
-  install(SIGCONT, goOn, mask);
+  if (!ignoredAtStart(SIGTSTP)) install(SIGTSTP, stopWithTerminalRestored, mask);
+  install(SIGCONT, resumeAfterStop, mask);
 }
 
 int rememberTemporary(const std::string& path) {
