@@ -7,24 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/naive_reading.h"
 #include "logscan/classify_line.h"
 #include "logscan/daily_log_scan.h"
 #include "logscan/line_reader.h"
 #include "logscan/whole_lines.h"
 #include "platform/failure.h"
 #include "tests/testing/memory_log.h"
+#include "tests/testing/naive_reading.h"
+#include "tests/testing/scan_oracle.h"
 
 namespace {
 
 using tallyboard::UsageTallies;
 
 using naive::Reading;
-
-struct LineCount : tallyboard::ScanProgress {
-  void linesScanned(std::uint64_t count) override { lines += count; }
-  std::uint64_t lines = 0;
-};
 
 // The first byte chooses the size of the reads; the rest is the log.
 std::size_t readSize(const std::uint8_t* data) {
@@ -64,26 +60,6 @@ void checkWholeLines(tallyboard::WholeLines (*classify)(std::string_view, UsageT
   if (!(tallies == counted)) mismatch("whole lines: tallies");
 }
 
-// The whole scan as the program runs it, block classifier and reader taking
-// turns: the same tallies, and every line of the naive reading told.
-void checkScan(const std::uint8_t* data, std::size_t size, const Reading& expected,
-               const UsageTallies& expectedTallies) {
-  tallyboard::testing::MemoryLog files(content(data, size), readSize(data));
-  tallyboard::LogLineReader reader(files, 0, "FUZZ.LOG");
-  LineCount progress;
-  UsageTallies tallies;
-  bool tooLong = false;
-  try {
-    tallies = tallyboard::scanLog(reader, progress);
-  } catch (const tallyboard::Failure&) {
-    tooLong = true;
-  }
-  if (tooLong != expected.tooLong) mismatch("scan: the line limit");
-  if (tooLong) return;
-  if (!(tallies == expectedTallies)) mismatch("scan: the tallies");
-  if (progress.lines != expected.lines.size()) mismatch("scan: the number of lines told");
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   tallyboard::testing::MemoryLog files(content(data, size), readSize(data));
@@ -106,7 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tooLong = true;
   }
   if (tooLong != expected.tooLong) mismatch("the line limit");
-  checkScan(data, size, expected, expectedTallies);
+  std::string disagreement =
+      tallyboard::testing::scanDisagreement(content(data, size), readSize(data));
+  if (!disagreement.empty()) mismatch(disagreement.c_str());
   checkWholeLines(tallyboard::classifyWholeLinesPortably, content(data, size), expected);
 #if defined(TALLYBOARD_HAVE_AVX2_SCAN)
   if (tallyboard::haveAvx2())

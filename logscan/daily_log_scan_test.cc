@@ -4,10 +4,12 @@
 
 #include "platform/failure.h"
 #include "tests/testing/fake_services.h"
+#include "tests/testing/line_count.h"
 
 namespace tallyboard {
 namespace {
 
+using testing::LineCount;
 using testing::ScratchDirectory;
 using testing::writeFile;
 
@@ -16,15 +18,6 @@ TEST(DailyLogName, MonthDayAndTwoDigitYear) {
   EXPECT_EQ(dailyLogName("01-15-2001"), "011501.LOG");
   EXPECT_EQ(dailyLogName("05-01-2000"), "050100.LOG");
 }
-
-struct LineCount : ScanProgress {
-  void linesScanned(std::uint64_t count) override {
-    lines += count;
-    oneByOne += count == 1;
-  }
-  std::uint64_t lines = 0;
-  std::uint64_t oneByOne = 0;  // told one at a time: the reader's lines
-};
 
 struct Scan {
   std::string dateText = "12-21-1994";

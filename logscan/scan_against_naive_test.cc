@@ -7,19 +7,10 @@
 #include <random>
 #include <string>
 
-#include "fuzz/naive_reading.h"
-#include "logscan/daily_log_scan.h"
-#include "logscan/line_reader.h"
-#include "platform/failure.h"
-#include "tests/testing/memory_log.h"
+#include "tests/testing/scan_oracle.h"
 
 namespace tallyboard {
 namespace {
-
-struct LineCount : ScanProgress {
-  void linesScanned(std::uint64_t count) override { lines += count; }
-  std::uint64_t lines = 0;
-};
 
 // Markers, pieces of markers and every byte the line rules treat apart,
 // with runs of plain text so that whole blocks of plain lines occur too.
@@ -51,28 +42,6 @@ std::string hostileLog(std::mt19937& random) {
   return log;
 }
 
-void expectScanAgreesWithNaive(const std::string& log, std::size_t chunk) {
-  auto bytes = reinterpret_cast<const std::uint8_t*>(log.data());
-  naive::Reading expected = naive::readLines(bytes, log.size());
-  UsageTallies expectedTallies;
-  for (const auto& line : expected.lines) naive::classify(line, expectedTallies);
-
-  testing::MemoryLog files(log, chunk);
-  LogLineReader reader(files, 0, "TEST.LOG");
-  LineCount progress;
-  UsageTallies tallies;
-  bool tooLong = false;
-  try {
-    tallies = scanLog(reader, progress);
-  } catch (const Failure&) {
-    tooLong = true;
-  }
-  ASSERT_EQ(tooLong, expected.tooLong);
-  if (tooLong) return;
-  EXPECT_EQ(tallies, expectedTallies);
-  EXPECT_EQ(progress.lines, expected.lines.size());
-}
-
 TEST(ScanAgainstNaiveReading, HostileLogsInReadsOfEverySize) {
   // The same logs every run, so that a failure comes again; the fuzzer draws
   // fresh ones. Another seed: TALLYBOARD_TEST_SEED=n.
@@ -82,9 +51,10 @@ TEST(ScanAgainstNaiveReading, HostileLogsInReadsOfEverySize) {
   for (int round = 0; round < 400; ++round) {
     std::string log = hostileLog(random);
     std::size_t chunk = 1 + random() % (random() % 2 ? 64 : 70000);
-    expectScanAgreesWithNaive(log, chunk);
-    if (HasFailure()) {
-      ADD_FAILURE() << "seed " << seed << ", round " << round << ", reads of " << chunk << " bytes";
+    std::string disagreement = testing::scanDisagreement(log, chunk);
+    if (!disagreement.empty()) {
+      ADD_FAILURE() << disagreement << ": seed " << seed << ", round " << round << ", reads of "
+                    << chunk << " bytes";
       return;
     }
   }

@@ -2,7 +2,7 @@
 // plain byte loop that shares no code with the program. Built without
 // coverage feedback, which it does not need and which would cost most of
 // every run.
-#include "fuzz/naive_reading.h"
+#include "tests/testing/naive_reading.h"
 
 namespace naive {
 namespace {
