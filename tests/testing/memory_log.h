@@ -19,6 +19,7 @@ struct MemoryLog : PosixFileSystem {
     return static_cast<ssize_t>(count);
   }
   int close(int) override { return 0; }
+  int waitForInput(int, int) override { return 1; }  // memory never keeps a reader waiting
 
   std::string_view content;
   std::size_t chunk;
