@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <new>
+#include <stdexcept>
 
 #include "tests/testing/fake_world.h"
 
@@ -176,6 +178,37 @@ TEST(RunProgram, LogThatGrowsWhileItIsReadIsCountedAsFarAsRead) {
   EXPECT_NE(plain.find("Callers \xB3" + std::string(30, '\xB1') + "\r\n"), std::string::npos);
   EXPECT_NE(plain.find("DNLoads \xB3" + std::string(20, '\xB1') + "\r\n"), std::string::npos);
   EXPECT_EQ(plain.size(), 450u + 50u) << "no other row has a block";
+}
+
+// Not a failure of the run's own making, thrown as the chart is written:
+// the trap says what it was, and the earlier bulletins stay.
+TEST(RunProgram, AnyOtherExceptionEndsInTheTrapAndKeepsTheBulletins) {
+  for (int kind = 0; kind < 2; ++kind) {
+    SCOPED_TRACE(kind);
+    ScratchDirectory scratch;
+    writeFile("122194.LOG", "++ logon\r\n");
+    writeFile("TODAY.ANS", "old colour");
+    writeFile("TODAY.ASC", "old plain");
+    PosixFileSystem real;
+    FaultyFileSystem files(real);
+    int writes = 0;
+    files.beforeCall = [&](int) {
+      if (files.callNames().back() != "write" || ++writes != 2) return;
+      if (kind == 0) throw std::bad_alloc();
+      throw std::length_error("basic_string::_M_create");
+    };
+    FakeWorld world;
+    EXPECT_EQ(world.run({"today"}, files), exitFailed);
+    std::string message = kind == 0 ? "Out of memory." : "basic_string::_M_create";
+    bool shown = false;
+    for (int row = 1; row <= screenRows; ++row)
+      shown |= rowText(world.console, row).rfind(message, 0) == 0;
+    EXPECT_TRUE(shown) << message;
+    EXPECT_EQ(world.errorOutput.text, "tallyboard: " + message + "\n");
+    EXPECT_EQ(readFile("TODAY.ANS"), "old colour");
+    EXPECT_EQ(readFile("TODAY.ASC"), "old plain");
+    EXPECT_TRUE(testing::leftoverTemporaries(".").empty());
+  }
 }
 
 }  // namespace
