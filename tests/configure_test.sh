@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The program alone configures without what only the tests need; with the
-# tests on and GoogleTest or libvterm missing, configuring says what to do.
+# The program alone configures without what only the tests need, and without
+# the benchmarks; with the tests on and GoogleTest or libvterm missing,
+# configuring says what to do. The format check refuses another formatter.
 set -euo pipefail
 source=$1
 scratch=$(mktemp -d)
@@ -9,6 +10,9 @@ hide_gtest=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON)
 hide_vterm=(-DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON)
 cmake -S "$source" -B "$scratch/alone" -G Ninja -DBUILD_TESTING=OFF "${hide_gtest[@]}" "${hide_vterm[@]}" >/dev/null
 echo "configured without GoogleTest and libvterm for the program alone"
+if ninja -C "$scratch/alone" -t targets all | grep -q scan_benchmark; then
+  echo "the benchmarks are built by default"; exit 1
+fi
 for hidden in hide_gtest hide_vterm; do
   declare -n flags=$hidden
   if cmake -S "$source" -B "$scratch/$hidden" -G Ninja "${flags[@]}" >"$scratch/out" 2>&1; then
@@ -20,3 +24,13 @@ for hidden in hide_gtest hide_vterm; do
   grep -q "scripts/install-deps.sh installs" <<<"$said"
   echo "$hidden: refused, saying what to install"
 done
+
+# A PATH with the shell and little else: no clang-format-14 on it.
+bare=$scratch/bare-path
+mkdir "$bare"
+for tool in bash dirname; do ln -s "$(command -v "$tool")" "$bare/$tool"; done
+if PATH=$bare "$source/scripts/format.sh" --check >"$scratch/out" 2>&1; then
+  echo "the format check ran without clang-format-14"; exit 1
+fi
+grep -q "clang-format-14 is missing" "$scratch/out"
+echo "the format check refuses to run without clang-format-14"

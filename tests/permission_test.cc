@@ -136,7 +136,8 @@ TEST(Permissions, ADirectoryTheBoardMayNotWriteIsNamedAsTheCause) {
 // as root: only to a file of the board's user.
 struct ForeignLinkCase {
   const char* name;
-  uid_t targetOwner;
+  uid_t targetOwner;  // of the file, or of its directory when it is still to be made
+  bool targetExists;
   int exitStatus;
 };
 
@@ -151,12 +152,15 @@ TEST_P(ForeignLink, IsFollowedOnlyToAFileOfItsMaker) {
   ownedByTheBoard(".");
   ::chmod(".", 0755);
   std::filesystem::create_directory("etc");
+  const std::string target = GetParam().targetExists ? "etc/shadow" : "etc/new";
   writeFile("etc/shadow", "root's secrets");
-  EXPECT_EQ(::chown("etc/shadow", GetParam().targetOwner, boardGroup), 0);
+  EXPECT_EQ(
+      ::chown(GetParam().targetExists ? "etc/shadow" : "etc", GetParam().targetOwner, boardGroup),
+      0);
   writeFile("122194.LOG", "++ logon\r\n");
   writeBoardFile("TODAY.ASC", "old plain", 0644);
   std::string link = "setpriv --reuid=65534 --regid=65534 --clear-groups -- ln -s " +
-                     (scratch.path() / "etc/shadow").string() + " TODAY.ANS";
+                     (scratch.path() / target).string() + " TODAY.ANS";
   ASSERT_EQ(std::system(link.c_str()), 0);
   struct stat made {};
   ASSERT_EQ(::lstat("TODAY.ANS", &made), 0);
@@ -166,9 +170,10 @@ TEST_P(ForeignLink, IsFollowedOnlyToAFileOfItsMaker) {
   EXPECT_EQ(result.exitStatus, GetParam().exitStatus) << result.errors;
   EXPECT_TRUE(std::filesystem::is_symlink("TODAY.ANS"));
   if (GetParam().exitStatus == 0) {
-    EXPECT_EQ(readFile("etc/shadow").substr(0, 2), "\x01L");
+    EXPECT_EQ(readFile(target).substr(0, 2), "\x01L");
     return;
   }
+  EXPECT_FALSE(std::filesystem::exists("etc/new"));
   EXPECT_EQ(result.errors,
             "tallyboard: Cannot write bulletin TODAY.ANS: a link of user nobody to a file of user "
             "root.\n");
@@ -178,9 +183,12 @@ TEST_P(ForeignLink, IsFollowedOnlyToAFileOfItsMaker) {
   EXPECT_EQ(leftoverTemporaries("."), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Permissions, ForeignLink,
-                         ::testing::Values(ForeignLinkCase{"toAFileOfRoot", 0, 1},
-                                           ForeignLinkCase{"toAFileOfTheBoard", boardUser, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Permissions, ForeignLink,
+    ::testing::Values(ForeignLinkCase{"toAFileOfRoot", 0, true, 1},
+                      ForeignLinkCase{"toAFileOfTheBoard", boardUser, true, 0},
+                      ForeignLinkCase{"toANewFileInADirectoryOfRoot", 0, false, 1},
+                      ForeignLinkCase{"toANewFileInADirectoryOfTheBoard", boardUser, false, 0}));
 
 }  // namespace
 }  // namespace tallyboard::testing

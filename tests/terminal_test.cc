@@ -223,12 +223,19 @@ void stopInTheScan(Tmux& terminal, HeldLog& log) {
   ASSERT_TRUE(terminal.waitForText("Stopped")) << terminal.screen();
 }
 
-TEST(Terminal, FgDuringAHeldScanPaintsTheRunsPictureAgain) {
+// A run started from an interactive shell, its log held, stopped by Ctrl-Z.
+class StoppedInTheScan : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeFile("run.sh", "exec env " + tallyboardToday(false));
+    ASSERT_NO_FATAL_FAILURE(stopInTheScan(terminal, log));
+  }
   ScratchDirectory scratch;
   HeldLog log;
-  writeFile("run.sh", "exec env " + tallyboardToday(false));
-  Tmux terminal(interactiveShell);
-  ASSERT_NO_FATAL_FAILURE(stopInTheScan(terminal, log));
+  Tmux terminal{interactiveShell};
+};
+
+TEST_F(StoppedInTheScan, FgPaintsTheRunsPictureAgain) {
   terminal.sendKeys("'clear' Enter");
   ASSERT_TRUE(terminal.waitFor([](const std::string& shown) {
     return shown.find(std::string(76, '-')) == std::string::npos;
@@ -242,12 +249,7 @@ TEST(Terminal, FgDuringAHeldScanPaintsTheRunsPictureAgain) {
   EXPECT_TRUE(terminal.waitForText("DONE!")) << terminal.screen();
 }
 
-TEST(Terminal, BgLetsTheRunEndByItselfWithBothBulletins) {
-  ScratchDirectory scratch;
-  HeldLog log;
-  writeFile("run.sh", "exec env " + tallyboardToday(false));
-  Tmux terminal(interactiveShell);
-  ASSERT_NO_FATAL_FAILURE(stopInTheScan(terminal, log));
+TEST_F(StoppedInTheScan, BgLetsTheRunEndByItselfWithBothBulletins) {
   terminal.sendKeys("'bg' Enter");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   log.release("++ logon\r\n++ logon\r\n");
