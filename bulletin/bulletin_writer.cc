@@ -43,7 +43,7 @@ void writeBulletins(FileSystem& files, TextConsole& console, const std::string& 
   BulletinTargets targets = locateBulletins(files, bulletinBase);
   // The nightly event and a sysop by hand may write the same pair at once:
   // held until both are renamed, so that a pair is always of one run.
-  DirectoryLock lock(files, targets.directory, targets.directory);
+  DirectoryLock lock(files, targets.directory);
   if (lock.waitedNs() > 1000000000) {
     operatorNotes.write("tallyboard: waited " + std::to_string(lock.waitedNs() / 1000000000) +
                         " s for another run writing bulletins in " +

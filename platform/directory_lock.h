@@ -10,10 +10,10 @@ namespace tallyboard {
 // An advisory lock (flock) on a directory, held while it lives, so that two
 // runs writing the same bulletins take turns: a second run waits for the
 // first to finish. Failures throw Failure "Cannot create a file in
-// directory <shownName>: <reason>." or "Cannot lock directory ...".
+// directory <directory>: <reason>." or "Cannot lock directory ...".
 class DirectoryLock {
  public:
-  DirectoryLock(FileSystem& files, const std::string& directory, const std::string& shownName);
+  DirectoryLock(FileSystem& files, const std::string& directory);
   DirectoryLock(const DirectoryLock&) = delete;
   DirectoryLock& operator=(const DirectoryLock&) = delete;
 

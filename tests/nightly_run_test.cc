@@ -145,37 +145,6 @@ TEST(Options, TheFirstAndLastDaysATwoDigitYearCanNameAreTaken) {
   expectBothTitled("LAST", "12-31-2099");
 }
 
-// Where the local day is not the day in UTC: the log and the title follow
-// the local one, as for date(1).
-struct TimeZoneCase {
-  std::string timeZone;
-  std::string localTime;
-  std::string log;
-  std::string dateText;
-};
-
-void PrintTo(const TimeZoneCase& c, std::ostream* out) { *out << c.timeZone; }
-
-class LocalDay : public ::testing::TestWithParam<TimeZoneCase> {};
-
-TEST_P(LocalDay, NamesTheLogAndTitlesTheBulletins) {
-  ScratchDirectory scratch;
-  writeFile(GetParam().log, oneLogon);
-  BinaryRun run({"today"}, GetParam().localTime);
-  run.timeZone = GetParam().timeZone;
-  BinaryResult result = run.run(scratch.path());
-  EXPECT_EQ(result.exitStatus, 0) << result.errors;
-  expectBothTitled("TODAY", GetParam().dateText);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Options, LocalDay,
-    ::testing::Values(
-        // 09:00 on the 22nd in Auckland is still the 21st in UTC.
-        TimeZoneCase{"Pacific/Auckland", "1994-12-22 09:00:00", "122294.LOG", "12-22-1994"},
-        // 20:00 on the 21st in Los Angeles is already the 22nd in UTC.
-        TimeZoneCase{"America/Los_Angeles", "1994-12-21 20:00:00", "122194.LOG", "12-21-1994"}));
-
 TEST(Options, DatePicksThatDaysLogAndTitlesBothBulletins) {
   ScratchDirectory scratch;
   writeFile("122194.LOG", oneLogon);
@@ -188,31 +157,53 @@ TEST(Options, DatePicksThatDaysLogAndTitlesBothBulletins) {
   }
 }
 
-struct YesterdayCase {
-  std::string now;
+// The day a run counts, from the clock where it runs: today or, with
+// --yesterday, the day before. Where the local day is not the day in UTC,
+// the log and the title follow the local one, as for date(1).
+struct DayCase {
+  std::vector<std::string> options;
+  std::string timeZone;
+  std::string now;  // local time there
   std::string log;
   std::string dateText;
 };
 
-void PrintTo(const YesterdayCase& c, std::ostream* out) { *out << c.now; }
+void PrintTo(const DayCase& c, std::ostream* out) {
+  for (const auto& option : c.options) *out << option << " ";
+  *out << c.timeZone << " " << c.now;
+}
 
-class Yesterday : public ::testing::TestWithParam<YesterdayCase> {};
+class DayOfTheRun : public ::testing::TestWithParam<DayCase> {};
 
-TEST_P(Yesterday, CountsTheDayBefore) {
+TEST_P(DayOfTheRun, NamesTheLogAndTitlesTheBulletins) {
   ScratchDirectory scratch;
   writeFile(GetParam().log, oneLogon + oneLogon);
-  BinaryResult result = BinaryRun({"--yesterday", "night"}, GetParam().now).run(scratch.path());
+  std::vector<std::string> arguments = GetParam().options;
+  arguments.push_back("night");
+  BinaryRun run(arguments, GetParam().now);
+  run.timeZone = GetParam().timeZone;
+  BinaryResult result = run.run(scratch.path());
   EXPECT_EQ(result.exitStatus, 0) << result.errors;
   expectBothTitled("NIGHT", GetParam().dateText);
   EXPECT_EQ(readFile("NIGHT.ASC").size(), 450u + 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Options, Yesterday,
-    ::testing::Values(YesterdayCase{"2025-01-01 00:05:00", "123124.LOG", "12-31-2024"},
-                      YesterdayCase{"2024-03-01 00:05:00", "022924.LOG", "02-29-2024"},
-                      YesterdayCase{"2023-03-01 00:05:00", "022823.log", "02-28-2023"},
-                      YesterdayCase{"2026-05-01 23:59:00", "043026.LOG", "04-30-2026"}));
+    Options, DayOfTheRun,
+    ::testing::Values(
+        DayCase{{"--yesterday"}, "UTC", "2025-01-01 00:05:00", "123124.LOG", "12-31-2024"},
+        DayCase{{"--yesterday"}, "UTC", "2024-03-01 00:05:00", "022924.LOG", "02-29-2024"},
+        DayCase{{"--yesterday"}, "UTC", "2023-03-01 00:05:00", "022823.log", "02-28-2023"},
+        DayCase{{"--yesterday"}, "UTC", "2026-05-01 23:59:00", "043026.LOG", "04-30-2026"},
+        // 09:00 on the 22nd in Auckland is still the 21st in UTC.
+        DayCase{{}, "Pacific/Auckland", "1994-12-22 09:00:00", "122294.LOG", "12-22-1994"},
+        // 20:00 on the 21st in Los Angeles is already the 22nd in UTC.
+        DayCase{{}, "America/Los_Angeles", "1994-12-21 20:00:00", "122194.LOG", "12-21-1994"},
+        DayCase{{"--yesterday"},
+                "Pacific/Auckland",
+                "1994-12-22 09:00:00",
+                "122194.LOG",
+                "12-21-1994"}));
 
 // The log is opened on 12-21; the run goes on past midnight before it is read.
 TEST(OneDatePerRun, AScanHeldAcrossMidnightTitlesWithTheDayItCounted) {

@@ -20,12 +20,18 @@ std::string busyLog() {
 // 6,667 logons and 13,333 downloads: two full bars of 67 blocks.
 constexpr std::size_t busyPlainBytes = 450 + 2 * 67;
 
-TEST(StalledScreen, APipeNobodyReadsHoldsUpNeitherTheBulletinsNorTheEnd) {
-  ScratchDirectory scratch;
+// The busy day's run, started with its screen a pipe of 4 KiB.
+BinaryRun startOnASmallPipe(const ScratchDirectory& scratch) {
   writeFile("122194.LOG", busyLog());
   BinaryRun run({"today"});
   run.outputPipeBytes = 4096;
   run.start(scratch.path());
+  return run;
+}
+
+TEST(StalledScreen, APipeNobodyReadsHoldsUpNeitherTheBulletinsNorTheEnd) {
+  ScratchDirectory scratch;
+  BinaryRun run = startOnASmallPipe(scratch);
   ASSERT_TRUE(run.endsWithin(30)) << "the run waits for a screen nobody reads";
   BinaryResult result = run.finish();
   EXPECT_EQ(result.exitStatus, 0);
@@ -35,10 +41,7 @@ TEST(StalledScreen, APipeNobodyReadsHoldsUpNeitherTheBulletinsNorTheEnd) {
 
 TEST(StalledScreen, AReaderThatLagsStillSeesTheWholeScreenWithDone) {
   ScratchDirectory scratch;
-  writeFile("122194.LOG", busyLog());
-  BinaryRun run({"today"});
-  run.outputPipeBytes = 4096;
-  run.start(scratch.path());
+  BinaryRun run = startOnASmallPipe(scratch);
   run.readSlowly(1024, 5);
   BinaryResult result = run.finish();
   EXPECT_EQ(result.exitStatus, 0);
