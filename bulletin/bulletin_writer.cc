@@ -32,22 +32,22 @@ void showStatus(TextConsole& console, int column, std::string_view status) {
 
 void writeBulletins(FileSystem& files, const std::string& dateText, TextConsole& console,
                     const std::string& bulletinBase, const UsageTallies& tallies,
-                    ByteSink& operatorNotes) {
+                    ByteSink& errorOutput) {
   writeBulletins(
       files, console, bulletinBase,
-      [&](ChartVariant variant) { return chartLines(tallies, dateText, variant); }, operatorNotes);
+      [&](ChartVariant variant) { return chartLines(tallies, dateText, variant); }, errorOutput);
 }
 
 void writeBulletins(FileSystem& files, TextConsole& console, const std::string& bulletinBase,
-                    const BulletinLines& linesOf, ByteSink& operatorNotes) {
+                    const BulletinLines& linesOf, ByteSink& errorOutput) {
   BulletinTargets targets = locateBulletins(files, bulletinBase);
   // The nightly event and a sysop by hand may write the same pair at once:
   // held until both are renamed, so that a pair is always of one run.
   DirectoryLock lock(files, targets.directory);
   if (lock.waitedNs() > 1000000000) {
-    operatorNotes.write("tallyboard: waited " + std::to_string(lock.waitedNs() / 1000000000) +
-                        " s for another run writing bulletins in " +
-                        printableText(targets.directory) + "\n");
+    errorOutput.write("tallyboard: waited " + std::to_string(lock.waitedNs() / 1000000000) +
+                      " s for another run writing bulletins in " +
+                      printableText(targets.directory) + "\n");
   }
   ReplacementFile colour(files, targets.colour, targets.colour);
   ReplacementFile plain(files, targets.plain, targets.plain);

@@ -47,6 +47,16 @@ CommandLine usageError(std::string problem) {
   return line;
 }
 
+// The long options `name` (such as "--da") is an abbreviation of.
+std::vector<std::string> longOptionsStartingWith(const std::string& name) {
+  std::vector<std::string> matches;
+  for (const option* o = longOptions; o->name; ++o) {
+    std::string candidate = std::string("--") + o->name;
+    if (candidate.rfind(name, 0) == 0) matches.push_back(candidate);
+  }
+  return matches;
+}
+
 // getopt reports only a code; the text is ours so that it is one line in
 // the form every GNU tool uses.
 std::string optionProblem(int code, int option, const std::string& argument) {
@@ -59,7 +69,11 @@ std::string optionProblem(int code, int option, const std::string& argument) {
   }
   if (!isLong) return std::string("invalid option -- '") + static_cast<char>(option) + "'";
   if (option != 0) return "option '" + name + "' doesn't allow an argument";
-  return "unrecognized option '" + argument + "'";
+  auto matches = longOptionsStartingWith(name);
+  if (name.size() == 2 || matches.size() < 2) return "unrecognized option '" + argument + "'";
+  std::string problem = "option '" + name + "' is ambiguous; possibilities:";
+  for (const auto& match : matches) problem += " '" + match + "'";
+  return problem;
 }
 
 std::optional<int> parseDays(std::string_view text) {

@@ -15,6 +15,7 @@ struct RunRequest {
   CalendarDate givenDay;               // for DayChoice::given
   std::vector<std::string> baseWords;  // they form BulletinBase
   int days = 0;                        // a table of that many days; 0: the day's chart
+  bool operator==(const RunRequest&) const = default;
 };
 
 inline constexpr int maxHistoryDays = 31;
@@ -24,6 +25,7 @@ struct CommandLine {
   Action action = Action::run;
   RunRequest request;
   std::string problem;  // for a usage error, the one line that names it
+  bool operator==(const CommandLine&) const = default;
 };
 
 // GNU rules: options may stand among the words, "--" ends them.

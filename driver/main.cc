@@ -1,6 +1,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,12 @@ int runOnTheRealSystem(const RunRequest& request) {
   TerminalKeyboard keyboard(STDIN_FILENO);
   // On a terminal the painted message says it all; said twice it would
   // scribble over the screen.
-  FdSink standardError(STDERR_FILENO);
-  NullSink nowhere;
-  ByteSink& errorOutput =
-      sameOpenFile(STDOUT_FILENO, STDERR_FILENO) ? static_cast<ByteSink&>(nowhere) : standardError;
-  Services services{files, clock, ticker, keyboard, console, painter, errorOutput};
+  std::unique_ptr<ByteSink> errorOutput;
+  if (sameOpenFile(STDOUT_FILENO, STDERR_FILENO))
+    errorOutput = std::make_unique<NullSink>();
+  else
+    errorOutput = std::make_unique<FdSink>(STDERR_FILENO);
+  Services services{files, clock, ticker, keyboard, console, painter, *errorOutput};
   return runProgram(request, services);
 }
 

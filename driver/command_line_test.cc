@@ -1,0 +1,104 @@
+#include "driver/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace tallyboard {
+
+void PrintTo(const CommandLine& line, std::ostream* out) {
+  const RunRequest& r = line.request;
+  *out << "action " << static_cast<int>(line.action) << ", problem [" << line.problem << "], day "
+       << static_cast<int>(r.day) << " " << r.givenDay.year << "-" << r.givenDay.month << "-"
+       << r.givenDay.day << ", days " << r.days << ", words";
+  for (const auto& word : r.baseWords) *out << " [" << word << "]";
+}
+
+namespace {
+
+struct ParseCase {
+  std::vector<std::string> arguments;
+  CommandLine expected;
+};
+
+CommandLine runOf(RunRequest request) { return {CommandLine::Action::run, std::move(request), ""}; }
+
+RunRequest onDay(CalendarDate day, std::vector<std::string> words, int days = 0) {
+  return {DayChoice::given, day, std::move(words), days};
+}
+
+RunRequest yesterday(std::vector<std::string> words, int days = 0) {
+  return {DayChoice::yesterday, {}, std::move(words), days};
+}
+
+RunRequest today(std::vector<std::string> words, int days = 0) {
+  return {DayChoice::today, {}, std::move(words), days};
+}
+
+CommandLine only(CommandLine::Action action, std::vector<std::string> words = {}) {
+  return {action, today(std::move(words)), ""};
+}
+
+CommandLine usageError(std::string problem) {
+  return {CommandLine::Action::usageError, {}, std::move(problem)};
+}
+
+const std::string badDate = "': give a real day as YYYY-MM-DD, years 1900 to 2099";
+
+// All in one process: each parse must start afresh whatever the one before left.
+TEST(ParseCommandLine, EveryFormOfEachOption) {
+  const CalendarDate day{1994, 12, 21};
+  for (const ParseCase& c : std::vector<ParseCase>{
+           {{}, runOf(today({}))},
+           {{"today"}, runOf(today({"today"}))},
+           {{"my", "board"}, runOf(today({"my", "board"}))},
+           {{"-d", "1994-12-21", "x"}, runOf(onDay(day, {"x"}))},
+           {{"-d1994-12-21", "x"}, runOf(onDay(day, {"x"}))},
+           {{"--date=1994-12-21", "x"}, runOf(onDay(day, {"x"}))},
+           {{"--dat", "1994-12-21", "x"}, runOf(onDay(day, {"x"}))},
+           {{"today", "-d", "1994-12-21", "two"}, runOf(onDay(day, {"today", "two"}))},
+           {{"--yesterday", "x"}, runOf(yesterday({"x"}))},
+           {{"x", "--y"}, runOf(yesterday({"x"}))},
+           {{"--days=7", "week"}, runOf(today({"week"}, 7))},
+           {{"--days", "31", "month"}, runOf(today({"month"}, 31))},
+           {{"--days=01", "--yesterday", "x"}, runOf(yesterday({"x"}, 1))},
+           {{"--days=7", "--days=3", "x"}, runOf(today({"x"}, 3))},
+           {{"--", "-x"}, runOf(today({"-x"}))},
+           {{"--date=1994-12-21", "--", "--yesterday"}, runOf(onDay(day, {"--yesterday"}))},
+           {{"-h"}, only(CommandLine::Action::help)},
+           {{"today", "--he"}, only(CommandLine::Action::help, {"today"})},
+           {{"-V"}, only(CommandLine::Action::version)},
+           {{"--vers"}, only(CommandLine::Action::version)},
+           {{"-Vh"}, only(CommandLine::Action::help)},
+           {{"-v"}, usageError("invalid option -- 'v'")},
+           {{"-hx"}, usageError("invalid option -- 'x'")},
+           {{"--HELP"}, usageError("unrecognized option '--HELP'")},
+           {{"--=x"}, usageError("unrecognized option '--=x'")},
+           {{"--help=me"}, usageError("option '--help' doesn't allow an argument")},
+           {{"--y=1"}, usageError("option '--y' doesn't allow an argument")},
+           {{"-d"}, usageError("option requires an argument -- 'd'")},
+           {{"x", "--date"}, usageError("option '--date' requires an argument")},
+           {{"--da=2026-12-22", "x"},
+            usageError("option '--da' is ambiguous; possibilities: '--date' '--days'")},
+           {{"--d", "7", "x"},
+            usageError("option '--d' is ambiguous; possibilities: '--date' '--days'")},
+           {{"-d", "2026-02-30"}, usageError("invalid date '2026-02-30" + badDate)},
+           {{"-d", "21-12-1994"}, usageError("invalid date '21-12-1994" + badDate)},
+           {{"-d", "1899-12-31"}, usageError("invalid date '1899-12-31" + badDate)},
+           {{"-d", "2100-01-01"}, usageError("invalid date '2100-01-01" + badDate)},
+           {{"--date=1994-12-21", "--yesterday"},
+            usageError("--date and --yesterday cannot be used together")},
+           {{"--days=0"}, usageError("invalid number of days '0': give 1 to 31")},
+           {{"--days=32"}, usageError("invalid number of days '32': give 1 to 31")},
+           {{"--days=007"}, usageError("invalid number of days '007': give 1 to 31")},
+           {{"--days=-1"}, usageError("invalid number of days '-1': give 1 to 31")},
+           {{"--days="}, usageError("invalid number of days '': give 1 to 31")},
+       }) {
+    std::string shown;
+    for (const auto& argument : c.arguments) shown += "[" + argument + "]";
+    EXPECT_EQ(parseCommandLine(c.arguments), c.expected) << shown;
+  }
+}
+
+}  // namespace
+}  // namespace tallyboard
