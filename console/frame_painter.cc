@@ -2,11 +2,17 @@
 
 #include <algorithm>
 
+#include "console/screen_layout.h"
+#include "platform/signals.h"
+
 namespace tallyboard {
 namespace {
 
 // The PC palette orders blue, green, cyan, red; ECMA-48 orders red, green, yellow, blue.
 constexpr int ansiColourOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr char resetAttributes[] = "\x1b[0m";
+constexpr char homeAndErase[] = "\x1b[H\x1b[2J";
 
 std::string cursorTo(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
@@ -24,6 +30,16 @@ char shownCharacter(unsigned char character) {
 }
 
 }  // namespace
+
+std::string lastWordsOnSignal(bool terminal) {
+  std::string words = resetAttributes;
+  if (terminal) words += cursorTo(screenLayout::restingRow, 1);
+  return words;
+}
+
+void leaveLastWordsOnSignal(const FdSink& screen) {
+  signals::rememberScreen(screen.fd(), screen.way(), lastWordsOnSignal(screen.isTerminal()));
+}
 
 void FramePainter::screenChanged(const TextConsole& console) {
   if (++changesSinceCheck_ < changesPerClockCheck) return;
@@ -52,7 +68,8 @@ void FramePainter::show(const TextConsole& console, bool last) {
   const std::uint64_t continuations = jobs_.continuations();
   if (screenStalled_ || console.clears() != clearsShown_ || continuations != continuationsShown_) {
     // Also clears what lies outside 80x25 on a larger terminal.
-    frame += "\x1b[0m\x1b[H\x1b[2J";
+    frame += resetAttributes;
+    frame += homeAndErase;
     clearsShown_ = console.clears();
     continuationsShown_ = continuations;
     shownKnown_ = false;
@@ -69,7 +86,7 @@ void FramePainter::show(const TextConsole& console, bool last) {
   }
   shownKnown_ = true;
   frame += cursorTo(console.row(), std::min(console.column(), screenColumns));
-  frame += "\x1b[0m";
+  frame += resetAttributes;
   terminalRow_ = 0;
   terminalAttributes_ = -1;
   screenStalled_ = !sink_.write(frame);

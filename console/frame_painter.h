@@ -11,20 +11,22 @@
 //                          to leave the cursor where the model has it
 //   ESC [ 0 ; fg ; bg m    a cell's colours: 30-37 or 90-97 on 40-47
 //   ESC [ 0 m ESC [ 24 ; 1 H
-//                          from a signal handler (exitCleanup): colours reset
-//                          after a frame cut short, the cursor below the
-//                          picture where a whole run leaves it
+//                          from a signal handler (lastWordsOnSignal): colours
+//                          reset after a frame cut short, on a terminal the
+//                          cursor below the picture where a whole run leaves it
 // Nothing else: no alternate screen, no cursor hiding, no title.
 //
 // Terminal modes (termios), only on a terminal that is stdin and only from
 // the foreground:
 //   ECHO and ICANON off, VMIN 1, VTIME 0, with TCSANOW so that keys typed
 //   before stay queued: set by TerminalKeyboard when it is made; undone by its
-//   destructor (exitCleanup::restoreTerminalMode), by the handler of every
-//   signal that ends the run, and before the process stops on Ctrl-Z; taken
-//   up again by SIGCONT's handler when the run goes on in the foreground, and
-//   then undone the same ways. From the background the mode is never
-//   touched, so a run sent on with bg ends by itself.
+//   destructor (terminalMode::leaveRunMode), by the handler of every signal
+//   that ends the run, and before the process stops on Ctrl-Z, whoever holds
+//   the terminal then; taken up again by SIGCONT's handler when the run goes
+//   on in the foreground, and then undone the same ways. A run sent on with
+//   bg neither changes the mode nor writes to the terminal (no frame, no
+//   last words) while another process group holds it, so it ends by itself
+//   even with stty tostop; fg paints the whole screen again.
 // The screen itself (stdout) gets a file description of its own (FdSink),
 // with O_NONBLOCK, so that the shell's description is never changed.
 #pragma once
@@ -49,6 +51,11 @@ namespace tallyboard {
 // within about a second is given up on, and so is every later one while
 // the screen takes nothing; the first frame it takes again paints the
 // whole screen afresh, as nobody knows what of the lost ones arrived.
+// The bytes a signal leaves on the screen, from the list above.
+std::string lastWordsOnSignal(bool terminal);
+// Hands the screen and its last words to the signal handlers.
+void leaveLastWordsOnSignal(const FdSink& screen);
+
 class FramePainter : public ScreenObserver {
  public:
   FramePainter(ByteSink& sink, Ticker& ticker, JobControl& jobs)

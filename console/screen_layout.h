@@ -30,6 +30,9 @@ inline constexpr int lastBannerRow = 22;
 inline constexpr int statusRow = 23;
 inline constexpr int colourStatusColumn = 1;
 inline constexpr int plainStatusColumn = 30;
+// Where the second status text leaves the cursor, and so where a whole run
+// leaves it for the shell's prompt.
+inline constexpr int restingRow = statusRow + 1;
 // "DONE!" after the pause, on the status row.
 inline constexpr int doneColumn = 60;
 // A failure's message has no place of its own: it is written at the cursor,

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "console/terminal_keyboard.h"
-#include "platform/exit_cleanup.h"
+#include "platform/terminal_mode.h"
 
 namespace tallyboard {
 namespace {
@@ -17,24 +17,12 @@ timespec asTimespec(std::int64_t ns) {
   return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
 }
 
-bool inForeground(int fd) { return ::isatty(fd) && ::tcgetpgrp(fd) == ::getpgrp(); }
-
 }  // namespace
 
-TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd) {
-  if (!inForeground(fd_) || ::tcgetattr(fd_, &original_) < 0) return;
-  termios quiet = original_;
-  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
-  quiet.c_cc[VMIN] = 1;
-  quiet.c_cc[VTIME] = 0;
-  exitCleanup::rememberTerminalMode(fd_, original_, quiet);
-  // TCSANOW, not TCSAFLUSH: keys already typed belong to whoever reads next.
-  watching_ = ::tcsetattr(fd_, TCSANOW, &quiet) == 0;
-  if (!watching_) exitCleanup::restoreTerminalMode();
-}
+TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd), watching_(terminalMode::enterRunMode(fd)) {}
 
 TerminalKeyboard::~TerminalKeyboard() {
-  if (watching_) exitCleanup::restoreTerminalMode();
+  if (watching_) terminalMode::leaveRunMode();
 }
 
 int TerminalKeyboard::pendingKeys() {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <termios.h>
-
 #include "console/keyboard.h"
 
 namespace tallyboard {
@@ -22,8 +20,7 @@ class TerminalKeyboard : public Keyboard {
 
  private:
   int fd_;
-  bool watching_ = false;
-  termios original_{};
+  bool watching_;
 };
 
 }  // namespace tallyboard

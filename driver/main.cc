@@ -10,8 +10,8 @@
 #include "driver/command_line.h"
 #include "driver/program_driver.h"
 #include "platform/byte_sink.h"
-#include "platform/exit_cleanup.h"
 #include "platform/printable.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -22,14 +22,14 @@ int runOnTheRealSystem(const RunRequest& request) {
   // come back as errors from the write instead.
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
-  exitCleanup::installSignalHandlers();
+  signals::installSignalHandlers();
 
   PosixFileSystem files;
   SystemClock clock;
   SignalJobControl jobs;
   SteadyTicker ticker(jobs);
   FdSink screen(STDOUT_FILENO);
-  exitCleanup::rememberScreen(screen.fd(), screen.isTerminal());
+  leaveLastWordsOnSignal(screen);
   FramePainter painter(screen, ticker, jobs);
   TextConsole console(&painter);
   TerminalKeyboard keyboard(STDIN_FILENO);

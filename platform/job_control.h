@@ -16,11 +16,4 @@ class JobControl {
   virtual std::int64_t stoppedNs() = 0;
 };
 
-// As the signal handlers count them.
-class SignalJobControl : public JobControl {
- public:
-  std::uint64_t continuations() override;
-  std::int64_t stoppedNs() override;
-};
-
 }  // namespace tallyboard

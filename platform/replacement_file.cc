@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/exit_cleanup.h"
 #include "platform/failure.h"
 #include "platform/name_lookup.h"
+#include "platform/signals.h"
 
 namespace tallyboard {
 namespace {
@@ -84,7 +84,7 @@ ReplacementFile::ReplacementFile(FileSystem& files, const std::string& target,
 
 ReplacementFile::TemporaryName::~TemporaryName() {
   if (!renamed && !path.empty()) files.unlink(path);
-  exitCleanup::forgetTemporary(cleanupSlot);
+  signals::forgetTemporary(cleanupSlot);
 }
 
 std::string ReplacementFile::followLinks(std::string path) const {
@@ -140,7 +140,7 @@ void ReplacementFile::createTemporary() {
   std::string prefix = "." + baseName(target_) + ".";
   for (int attempt = 0; attempt < maxNameAttempts; ++attempt) {
     std::string candidate = joinPath(directory, prefix + randomSuffix());
-    exitCleanup::SignalBlock block;
+    signals::SignalBlock block;
     // 0666 lets the umask decide a new file's mode, as for any new file.
     int fd = files_.open(candidate, O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd == -EEXIST) continue;
@@ -149,7 +149,7 @@ void ReplacementFile::createTemporary() {
     if (fd < 0) fail(-fd);
     file_.reset(fd);
     temporary_.path = candidate;
-    temporary_.cleanupSlot = exitCleanup::rememberTemporary(candidate);
+    temporary_.cleanupSlot = signals::rememberTemporary(AT_FDCWD, candidate);
     return;
   }
   fail(EEXIST);

@@ -7,7 +7,7 @@ namespace tallyboard {
 std::int64_t monotonicNs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+  return static_cast<std::int64_t>(now.tv_sec) * nsPerSecond + now.tv_nsec;
 }
 
 // Time spent stopped by Ctrl-Z does not count: a pause goes on where it was.

@@ -14,6 +14,9 @@ class Ticker {
   virtual std::int64_t nowNs() = 0;
 };
 
+inline constexpr std::int64_t nsPerSecond = 1000000000;
+inline constexpr std::int64_t nsPerMs = 1000000;
+
 // CLOCK_MONOTONIC in nanoseconds; safe in a signal handler.
 std::int64_t monotonicNs();
 

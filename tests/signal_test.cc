@@ -17,7 +17,7 @@
 #include "console/terminal_keyboard.h"
 #include "driver/program_driver.h"
 #include "platform/byte_sink.h"
-#include "platform/exit_cleanup.h"
+#include "platform/signals.h"
 #include "tests/testing/binary_run.h"
 #include "tests/testing/fake_services.h"
 #include "tests/testing/held_log.h"
@@ -111,7 +111,7 @@ TEST_P(Signals, DuringTheBulletinWrite) {
     ::ioctl(terminal, TIOCSCTTY, 0);
     rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
-    exitCleanup::installSignalHandlers();
+    signals::installSignalHandlers();
     PosixFileSystem real;
     FaultyFileSystem files(real);
     int writes = 0;
