@@ -35,12 +35,14 @@ int runOnTheRealSystem(const RunRequest& request) {
   TerminalKeyboard keyboard(STDIN_FILENO);
   // On a terminal the painted message says it all; said twice it would
   // scribble over the screen.
+  const bool errorOutputIsTheScreen = sameOpenFile(STDOUT_FILENO, STDERR_FILENO);
   std::unique_ptr<ByteSink> errorOutput;
-  if (sameOpenFile(STDOUT_FILENO, STDERR_FILENO))
+  if (errorOutputIsTheScreen)
     errorOutput = std::make_unique<NullSink>();
   else
     errorOutput = std::make_unique<FdSink>(STDERR_FILENO);
-  Services services{files, clock, ticker, keyboard, console, painter, *errorOutput};
+  Services services{files,   clock,   ticker,       keyboard,
+                    console, painter, *errorOutput, errorOutputIsTheScreen};
   return runProgram(request, services);
 }
 

@@ -94,6 +94,8 @@ void run(const RunRequest& request, Services& services) {
 int trap(Services& services, const std::string& message, const std::string& detail) {
   services.console.setColour(colour::yellow, colour::blue);
   services.console.writeLine(printableText(message));
+  if (services.errorOutputIsTheScreen && !detail.empty())
+    services.console.writeLine(printableText(detail));
   std::string report = "tallyboard: " + message;
   if (!detail.empty()) report += " (" + detail + ")";
   services.errorOutput.write(printableText(report) + "\n");

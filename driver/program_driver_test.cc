@@ -63,6 +63,32 @@ TEST(RunProgram, NoLogShowsTheMessageBelowTheHeaderAndExitsOne) {
   EXPECT_FALSE(std::filesystem::exists("TODAY.ASC"));
 }
 
+// Said on the error output, or painted below the message when that is the screen.
+TEST(RunProgram, TheDetailOfAFailureGoesWhereItIsRead) {
+  for (bool errorOutputIsTheScreen : {false, true}) {
+    SCOPED_TRACE(errorOutputIsTheScreen);
+    ScratchDirectory scratch;
+    FakeWorld world;
+    world.errorOutputIsTheScreen = errorOutputIsTheScreen;
+    EXPECT_EQ(world.run({"today"}), exitFailed);
+    const std::string detail =
+        "no 122194.LOG in " + scratch.path().string() + ", in any letter case";
+    ASSERT_LE(detail.size(), 80u);
+    EXPECT_EQ(rowText(world.console, 4).substr(0, 19), "No Log file Found. ");
+    if (errorOutputIsTheScreen) {
+      EXPECT_EQ(rowText(world.console, 5), detail + std::string(80 - detail.size(), ' '));
+      EXPECT_EQ(world.console.cell(5, 1), (Cell{'n', 14, 1}));
+      const int last = static_cast<int>(detail.size());
+      EXPECT_EQ(world.console.cell(5, last), (Cell{'e', 14, 1}));
+      EXPECT_EQ(world.console.row(), 6);
+    } else {
+      EXPECT_EQ(world.errorOutput.text, "tallyboard: No Log file Found. (" + detail + ")\n");
+      EXPECT_EQ(rowText(world.console, 5), std::string(80, ' '));
+      EXPECT_EQ(world.console.row(), 5);
+    }
+  }
+}
+
 TEST(RunProgram, ReadsTheClockOnceForTheWholeRun) {
   ScratchDirectory scratch;
   writeFile("122194.LOG", sampleLog);

@@ -19,7 +19,11 @@ struct Services {
   Keyboard& keyboard;
   TextConsole& console;
   FramePainter& painter;
-  ByteSink& errorOutput;  // for the operator when the screen is not read
+  // stderr, for the operator when the screen is not read; nowhere when
+  // stderr is the screen, where a line of its own would scribble over it.
+  ByteSink& errorOutput;
+  // Then a failure's detail is painted below its message instead.
+  bool errorOutputIsTheScreen = false;
 };
 
 }  // namespace tallyboard

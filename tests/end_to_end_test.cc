@@ -157,6 +157,31 @@ TEST(EndToEnd, WithoutALogShowsNoLogFoundAndExitsOne) {
   EXPECT_FALSE(std::filesystem::exists("TODAY.ANS"));
 }
 
+// At a terminal stderr is the screen: the line it would carry, which names
+// the log and where it was looked for, is painted below the message.
+TEST(EndToEnd, WithoutALogTheDetailIsPaintedOnlyWhenStderrIsTheScreen) {
+  for (bool onTerminal : {true, false}) {
+    SCOPED_TRACE(onTerminal);
+    ScratchDirectory scratch;
+    BinaryRun run({"today"});
+    run.onTerminal = onTerminal;
+    auto shown = runIn(scratch, run);
+    const std::string detail =
+        "no 122194.LOG in " + scratch.path().string() + ", in any letter case";
+    ASSERT_LE(detail.size(), 80u);
+    EXPECT_EQ(shown->result.exitStatus, 1);
+    expectText(shown->screen, 4, 1, "No Log file Found.", 14, 1);
+    if (onTerminal) {
+      expectText(shown->screen, 5, 1, detail, 14, 1);
+      EXPECT_EQ(shown->screen.cursorRow(), 6);
+      EXPECT_EQ(shown->result.errors, "");
+    } else {
+      EXPECT_EQ(shown->screen.rowText(5), std::string(80, ' '));
+      EXPECT_EQ(shown->result.errors, "tallyboard: No Log file Found. (" + detail + ")\n");
+    }
+  }
+}
+
 TEST(EndToEnd, ControlBytesInTheNameNeverReachTheTerminal) {
   ScratchDirectory scratch;
   writeFile("122194.LOG", "");

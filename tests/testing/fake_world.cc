@@ -13,7 +13,8 @@ int FakeWorld::run(const std::vector<std::string>& baseWords, FileSystem& files)
 }
 
 int FakeWorld::run(const RunRequest& request, FileSystem& files) {
-  Services services{files, clock, ticker, keyboard, console, painter, errorOutput};
+  Services services{files,   clock,   ticker,      keyboard,
+                    console, painter, errorOutput, errorOutputIsTheScreen};
   return runProgram(request, services);
 }
 
