@@ -33,8 +33,8 @@ int runOnTheRealSystem(const RunRequest& request) {
   FramePainter painter(screen, ticker, jobs);
   TextConsole console(&painter);
   TerminalKeyboard keyboard(STDIN_FILENO);
-  // On a terminal the painted message says it all; said twice it would
-  // scribble over the screen.
+  // On a terminal stderr is the screen: a line written there would
+  // scribble over the picture, so the trap paints what it would say.
   const bool errorOutputIsTheScreen = sameOpenFile(STDOUT_FILENO, STDERR_FILENO);
   std::unique_ptr<ByteSink> errorOutput;
   if (errorOutputIsTheScreen)
