@@ -93,6 +93,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   std::vector<std::string> copies{"tallyboard"};
   copies.insert(copies.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(copies.size() + 1);
   for (auto& copy : copies) argv.push_back(copy.data());
   argv.push_back(nullptr);
   const int argc = static_cast<int>(copies.size());

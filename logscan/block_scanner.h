@@ -60,13 +60,14 @@
 
 // The file that includes this one may build all of it for a processor
 // of its choice, with TALLYBOARD_SCAN_TARGET set to a target attribute:
-// everything here has internal linkage, so no other file shares its code.
+// everything here has internal linkage, so no other file shares its code
+// (hence the unnamed namespace in a header).
 #if !defined(TALLYBOARD_SCAN_TARGET)
 #define TALLYBOARD_SCAN_TARGET
 #endif
 
 namespace tallyboard {
-namespace {
+namespace {  // NOLINT(cert-dcl59-cpp)
 
 constexpr std::size_t blockBytes = 64;
 using Bits = std::uint64_t;

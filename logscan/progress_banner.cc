@@ -58,8 +58,8 @@ void ProgressBanner::bringScreenUpToDate() {
     backwards.stepBack();
     if (n == 0) newest = place;
     for (int i = 0; i < static_cast<int>(bannerText.size()); ++i) {
-      std::size_t cell =
-          static_cast<std::size_t>((place.row - firstRow) * columns + place.column - 1 + i);
+      const int offset = (place.row - firstRow) * columns + place.column - 1 + i;
+      const auto cell = static_cast<std::size_t>(offset);
       if (taken[cell]) continue;
       taken.set(cell);
       ++cellsTaken;

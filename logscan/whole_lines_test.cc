@@ -67,7 +67,7 @@ TEST(ClassifyWholeLines, CountsAsEachLineWouldAcrossBlocks) {
     std::string log;
     std::uint64_t lines = 0;
     while (log.size() < 4096) {
-      for (int n = random() % 6; n > 0; --n) log += pieces[random() % std::size(pieces)];
+      for (auto n = random() % 6; n > 0; --n) log += pieces[random() % std::size(pieces)];
       log += random() % 4 == 0 ? "\r" : "\r\n";
       ++lines;
     }
@@ -121,20 +121,21 @@ TEST(ClassifyWholeLines, StopsBeforeTheFirstLineThatNeedsTheReader) {
     std::string log;
     std::uint64_t lines;
   };
-  for (const Case& c : std::vector<Case>{
-           {"++ a\r\nN+ b\x1a" + rest + "\r\n" + rest, 1},
-           {"++ a\r\nN+\0b"s + rest + "\r\n" + rest, 1},
-           {"++ a\r\nN+\nb" + rest + "\r\n" + rest, 1},
-           {"++ a\r\nN+ b\r\n" + rest + "\n\r\r\n" + rest, 2},
-           {std::string(32767, '+') + "\r\n" + rest, 0},
-           {std::string(32766, '+') + "\r\n" + rest, 1},
-           {"++ a\r\n" + std::string(32767, '+') + "\r\n" + rest, 1},
-           {"++ a\r\n" + std::string(32766, '+') + "\r\n" + rest, 2},
-           {rest + "\r\n" + std::string(32767, '-') + "\r\n" + rest, 1},
-           // A CR that is the last byte given may yet be followed by its LF.
-           {std::string(63, 'x') + "\r", 0},
-           {"++\r\n" + std::string(59, 'x') + "\r", 1},
-       }) {
+  const std::vector<Case> cases{
+      {"++ a\r\nN+ b\x1a" + rest + "\r\n" + rest, 1},
+      {"++ a\r\nN+\0b"s + rest + "\r\n" + rest, 1},
+      {"++ a\r\nN+\nb" + rest + "\r\n" + rest, 1},
+      {"++ a\r\nN+ b\r\n" + rest + "\n\r\r\n" + rest, 2},
+      {std::string(32767, '+') + "\r\n" + rest, 0},
+      {std::string(32766, '+') + "\r\n" + rest, 1},
+      {"++ a\r\n" + std::string(32767, '+') + "\r\n" + rest, 1},
+      {"++ a\r\n" + std::string(32766, '+') + "\r\n" + rest, 2},
+      {rest + "\r\n" + std::string(32767, '-') + "\r\n" + rest, 1},
+      // A CR that is the last byte given may yet be followed by its LF.
+      {std::string(63, 'x') + "\r", 0},
+      {"++\r\n" + std::string(59, 'x') + "\r", 1},
+  };
+  for (const Case& c : cases) {
     for (auto [name, classify] : classifiers()) {
       UsageTallies tallies;
       EXPECT_EQ(classify(c.log, tallies).lines, c.lines) << name << " " << c.log.substr(0, 12);

@@ -34,7 +34,7 @@ struct Shown {
   VtermScreen screen;
 };
 
-std::unique_ptr<Shown> runIn(const ScratchDirectory& scratch, BinaryRun run) {
+std::unique_ptr<Shown> runIn(const ScratchDirectory& scratch, const BinaryRun& run) {
   auto shown = std::make_unique<Shown>();
   shown->result = run.run(scratch.path());
   shown->screen.feed(shown->result.output);
