@@ -2,13 +2,16 @@
 # Installs, from Debian's packages with apt-get (as root, or through sudo),
 # what this machine lacks. "build" installs what building and running
 # tallyboard needs; without an argument, also what its tests, sanitizers,
-# fuzzing, format and static checks and package check need. Does nothing when all is there.
+# fuzzing, format and static checks and package check need (systemd for
+# its systemd-analyze, which checks the example service; nothing starts it).
+# Does nothing when all is there.
 set -euo pipefail
 
 build=(cmake ninja-build g++)
 everything=("${build[@]}" pkg-config libgtest-dev libgmock-dev libbenchmark-dev
             libvterm-dev faketime tmux clang libclang-rt-dev dpkg-dev file
-            man-db groff-base bsdextrautils clang-format-14 clang-tidy-14 dash qemu-user lintian)
+            man-db groff-base bsdextrautils clang-format-14 clang-tidy-14 dash qemu-user lintian
+            systemd strace)
 case "${1:-}" in
   build) packages=("${build[@]}") ;;
   "") packages=("${everything[@]}") ;;

@@ -6,10 +6,33 @@
 # the README gives it, and Debian's own checker on a package built with a
 # packager's contact.
 set -euo pipefail
+export LC_ALL=C
 build=$1
 source=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# The marks that Debian's hardening flags leave on a stripped binary, as
+# hardening-check reads them.
+check_hardening() {
+  local binary=$1 cache=$2 symbols
+  # Read whole before grep -q, which would leave the reader a broken pipe.
+  symbols=$(nm -D "$binary")
+  grep -q 'Type: *DYN' <<<"$(readelf -h "$binary")" || { echo "not position-independent"; exit 1; }
+  grep -q 'FLAGS_1.*Flags:.*NOW.*PIE' <<<"$(readelf -d "$binary")" || { echo "not linked with -z now as PIE"; exit 1; }
+  grep -q GNU_RELRO <<<"$(readelf -lW "$binary")" || { echo "no read-only relocations (-z relro)"; exit 1; }
+  grep -q ' U __stack_chk_fail' <<<"$symbols" || { echo "no stack protector"; exit 1; }
+  grep -q ' U __.*_chk@' <<<"$symbols" || { echo "no fortified libc call (_FORTIFY_SOURCE)"; exit 1; }
+  if grep -q '^have_cf_protection:INTERNAL=1' "$cache"; then
+    # Debian's C runtime carries no CET note, so the linker cannot mark the
+    # whole binary: count the branch targets the compiler marked instead; the
+    # runtime's own few do not reach this.
+    local marked
+    marked=$(objdump -d "$binary" | grep -c endbr64)
+    [ "$marked" -ge 100 ] || { echo "only $marked endbr64 branch targets (-fcf-protection)"; exit 1; }
+  fi
+  echo "hardened: PIE, bind now, relro, stack protector, fortified calls, branch protection"
+}
+
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >/dev/null
 deb=$(ls "$scratch"/out/tallyboard_*.deb)
 dpkg-deb --field "$deb" Package Version Depends Maintainer
@@ -29,8 +52,7 @@ echo "$version"
 # README's removal leaves no directory of ours.
 prefix=$scratch/opt/tb
 cmake --install "$build" --prefix "$prefix" >/dev/null
-grep -q "^ExecStart=$prefix/bin/tallyboard --yesterday /" \
-  "$prefix/share/doc/tallyboard/examples/tallyboard.service"
+[ "$(grep -c " $prefix/bin/tallyboard --yesterday" "$prefix/share/doc/tallyboard/examples/tallyboard.service")" -eq 2 ]
 xargs -d '\n' rm -f < "$build/install_manifest.txt"
 rmdir "$prefix/share/doc/tallyboard/examples" "$prefix/share/doc/tallyboard"
 left=$(find "$prefix" -type f -o -type l)
@@ -40,8 +62,8 @@ echo "installed under $prefix and removed again"
 examples=$root/usr/share/doc/tallyboard/examples
 test -f "$examples/tallyboard.service"
 test -f "$examples/tallyboard.timer"
-grep -q '^ExecStart=/usr/bin/tallyboard --yesterday /' "$examples/tallyboard.service"
-grep -q '^ExecStart=/usr/bin/tallyboard --yesterday --days=7 ' "$examples/tallyboard.service"
+grep -q '^  /usr/bin/tallyboard --yesterday /' "$examples/tallyboard.service"
+grep -q '^  /usr/bin/tallyboard --yesterday --days=7 ' "$examples/tallyboard.service"
 if command -v systemd-analyze >/dev/null; then
   # The units name the installed path; point them at the unpacked binary.
   mkdir "$scratch/units"
@@ -54,14 +76,22 @@ else
   echo "not verifying the units: systemd-analyze is not installed here"
 fi
 
-if ! command -v lintian >/dev/null; then
-  echo "not checking the package with lintian: lintian is not installed here (Debian package lintian)"
-  exit 0
-fi
-# The default contact is for local builds, and lintian rightly refuses it.
+# A Release build as a packager makes it, with a packager's contact: the
+# default one is for local builds, and lintian rightly refuses it.
 cmake -S "$source" -B "$scratch/packaged" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   "-DTALLYBOARD_PACKAGE_CONTACT=Jane Sysop <jane@example.com>" >/dev/null
 cmake --build "$scratch/packaged" >/dev/null
 cpack -G DEB --config "$scratch/packaged/CPackConfig.cmake" -B "$scratch/packaged/out" >/dev/null
-lintian --fail-on error,warning "$scratch"/packaged/out/tallyboard_*.deb
-echo "lintian: no error, no warning"
+released=$(ls "$scratch"/packaged/out/tallyboard_*.deb)
+dpkg -x "$released" "$scratch/released"
+check_hardening "$scratch/released/usr/bin/tallyboard" "$scratch/packaged/CMakeCache.txt"
+
+if ! command -v lintian >/dev/null; then
+  echo "not checking the package with lintian: lintian is not installed here (Debian package lintian)"
+  exit 0
+fi
+lintian --fail-on error,warning --pedantic --display-info "$released" | tee "$scratch/lintian"
+if grep hardening "$scratch/lintian"; then
+  echo "lintian finds the binary not hardened"; exit 1
+fi
+echo "lintian: no error, no warning, no hardening tag"
