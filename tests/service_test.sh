@@ -7,6 +7,8 @@
 # tools, saying which.
 set -Eeuo pipefail
 export LC_ALL=C
+# libfaketime comes before the sanitizer in a sanitized binary's libraries.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-verify_asan_link_order=0}
 
 build=$1
 scratch=$(mktemp -d)
@@ -15,6 +17,11 @@ prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 unit=$prefix/share/doc/tallyboard/examples/tallyboard.service
 highest_exposure=1.5
+fake_time=""
+for library in /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1; do
+  [ -f "$library" ] && fake_time=$library
+done
+[ -n "$fake_time" ] || { echo "libfaketime is not installed (Debian package faketime)"; exit 1; }
 
 # One logical line per setting: a trailing backslash joins the next line.
 unit_values() {
@@ -84,7 +91,7 @@ run_service() {
     local ignore_failure=false
     [ "${command#-}" != "$command" ] && ignore_failure=true command=${command#-}
     eval "set -- $command"
-    (cd "$board$directory" && faketime "$night" "$@" >"$stdout") || $ignore_failure || { service_status=1; break; }
+    (cd "$board$directory" && LD_PRELOAD=$fake_time FAKETIME="@$night" "$@" >"$stdout") || $ignore_failure || { service_status=1; break; }
   done < <(unit_values ExecStart)
 }
 
@@ -140,4 +147,8 @@ if [ -n "$missing" ]; then
   exit 77
 fi
 check_sandbox
-check_syscalls
+if grep -q __asan_init <<<"$(nm "$prefix/bin/tallyboard")"; then
+  echo "not checking the system calls of a sanitized binary: its runtime makes calls of its own, and LeakSanitizer cannot run under strace"
+else
+  check_syscalls
+fi
