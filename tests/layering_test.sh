@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The rooms include only downwards: driver, then logscan and bulletin, then
+# A room is one of the source directories at the top of the tree (driver/,
+# logscan/, bulletin/, console/, platform/, tally/), a part of the program
+# with a job of its own; a file's room is the directory it sits in. The
+# rooms include only downwards: driver, then logscan and bulletin, then
 # console and platform, with tally beneath all. A file that includes from a
-# room above its own fails this check, naming the include.
+# room above its own or beside it fails this check, naming the include.
 set -euo pipefail
 cd "$1"
 # Which rooms each room may include from, besides its own.
