@@ -8,52 +8,52 @@
 namespace tallyboard {
 namespace {
 
-std::vector<std::string> splitPath(const std::string& path) {
-  std::vector<std::string> parts(1);
-  for (char c : path) {
-    if (c == '/' || c == '\\') {
-      parts.emplace_back();
-    } else {
-      parts.back() += c;
-    }
+constexpr const char* directoryFailure = "Cannot create a file in directory";
+
+// Only the letters a to z, whatever the locale.
+std::string inCapitals(std::string name) {
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  return parts;
+  return name;
 }
 
-std::string matchedDirectory(FileSystem& files, const std::vector<std::string>& parts,
-                             const std::string& failureContext) {
-  bool absolute = parts.size() > 1 && parts.front().empty();
-  std::string directory = absolute ? "/" : "";
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    const std::string& part = parts[i];
-    if (part.empty()) continue;
-    std::string matched = part == "." || part == ".."
-                              ? part
-                              : findEntry(files, directory, part, failureContext).value_or(part);
-    directory = joinPath(directory, matched);
-  }
-  return directory;
+std::string refusalFor(const std::string& shownName) {
+  return "Cannot write bulletin " + shownName;
 }
 
-std::string matchedBulletin(FileSystem& files, const std::string& directory,
-                            const std::string& name) {
-  auto matched =
-      findEntry(files, directory, name, "Cannot write bulletin " + joinPath(directory, name));
-  return joinPath(directory, matched.value_or(name));
+std::string matchedBulletin(FileSystem& files, const CheckedEntry& directory,
+                            const std::string& name, const std::string& shownName) {
+  return findEntry(files, directory.directory.fd(), name, refusalFor(shownName)).value_or(name);
 }
 
 }  // namespace
 
 BulletinTargets locateBulletins(FileSystem& files, const std::string& bulletinBase) {
-  auto parts = splitPath(bulletinBase);
+  auto parts = splitPath(bulletinBase, "/\\", true);
   if (bulletinBase.empty()) throw Failure("No bulletin name given.");
-  if (parts.back().empty())
+  if (parts.back().name.empty())
     throw Failure("No bulletin name after the directory " + bulletinBase + ".");
-  std::string directory =
-      matchedDirectory(files, parts, "Cannot write bulletin " + bulletinBase + ".ANS");
-  const std::string& name = parts.back();
-  return {directory.empty() ? "." : directory, matchedBulletin(files, directory, name + ".ANS"),
-          matchedBulletin(files, directory, name + ".ASC")};
+  const std::string name = inCapitals(parts.back().name);
+  parts.pop_back();
+  const std::string typedDirectory = bulletinBase.substr(0, bulletinBase.size() - name.size());
+  bool absolute = parts.size() > 1 && parts.front().name.empty();
+  CheckedWalk walk(files, refusalFor(typedDirectory + name + ".ANS"), directoryFailure);
+  BulletinTargets targets{walk.directory(parts, absolute), {}, {}, {}, {}};
+  const std::string& directory = targets.directory.path;
+  targets.colourName =
+      matchedBulletin(files, targets.directory, name + ".ANS", joinPath(directory, name + ".ANS"));
+  targets.plainName =
+      matchedBulletin(files, targets.directory, name + ".ASC", joinPath(directory, name + ".ASC"));
+  targets.colour = joinPath(directory, targets.colourName);
+  targets.plain = joinPath(directory, targets.plainName);
+  return targets;
+}
+
+CheckedEntry followBulletin(FileSystem& files, const BulletinTargets& targets,
+                            const std::string& name, const std::string& shownName) {
+  CheckedWalk walk(files, refusalFor(shownName), directoryFailure);
+  return walk.entry(targets.directory, PathName{name, false});
 }
 
 }  // namespace tallyboard

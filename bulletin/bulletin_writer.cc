@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::string_view lineEnd = "\r\n";
 constexpr std::string_view bulletinLeadLine = "\x01L";
+constexpr std::int64_t secondNs = 1000000000;
 
 std::string bulletinText(const BulletinLines& linesOf, ChartVariant variant) {
   std::string text;
@@ -22,35 +23,62 @@ std::string bulletinText(const BulletinLines& linesOf, ChartVariant variant) {
   return text;
 }
 
-void showStatus(TextConsole& console, int column, std::string_view status) {
+void showStatus(TextConsole& console, int column, const std::string& status) {
   console.setColour(colour::yellow, colour::black);
   console.moveTo(screenLayout::statusRow, column);
   console.write(status);
 }
 
-}  // namespace
-
-void writeBulletins(FileSystem& files, const std::string& dateText, TextConsole& console,
-                    const std::string& bulletinBase, const UsageTallies& tallies,
-                    ByteSink& errorOutput) {
-  writeBulletins(
-      files, console, bulletinBase,
-      [&](ChartVariant variant) { return chartLines(tallies, dateText, variant); }, errorOutput);
+void showLockWait(const BulletinOutputs& outputs, const std::string& directory,
+                  std::int64_t waitedNs) {
+  std::string status = "WAITING " + std::to_string(waitedNs / secondNs) +
+                       " S FOR ANOTHER RUN WRITING BULLETINS IN " + directory;
+  showStatus(outputs.console, 1, status.substr(0, screenColumns - 1));
+  outputs.showScreen();
 }
 
-void writeBulletins(FileSystem& files, TextConsole& console, const std::string& bulletinBase,
-                    const BulletinLines& linesOf, ByteSink& errorOutput) {
+void clearStatusRow(TextConsole& console) {
+  showStatus(console, 1, std::string(screenColumns - 1, ' '));
+}
+
+// The rename gives the bulletin's name a new file; other hard links keep
+// the old one, which a caller would go on seeing under them.
+void noteOtherLinks(const BulletinOutputs& outputs, const ReplacementFile& file) {
+  if (file.links() < 2) return;
+  outputs.errorOutput.write("tallyboard: " + printableText(file.name()) + " has " +
+                            std::to_string(file.links()) +
+                            " links; its other names keep the old bulletin (a symbolic link "
+                            "keeps up)\n");
+}
+
+}  // namespace
+
+void writeBulletins(const BulletinOutputs& outputs, const std::string& dateText,
+                    const std::string& bulletinBase, const UsageTallies& tallies) {
+  writeBulletins(outputs, bulletinBase,
+                 [&](ChartVariant variant) { return chartLines(tallies, dateText, variant); });
+}
+
+void writeBulletins(const BulletinOutputs& outputs, const std::string& bulletinBase,
+                    const BulletinLines& linesOf) {
+  FileSystem& files = outputs.files;
+  TextConsole& console = outputs.console;
   BulletinTargets targets = locateBulletins(files, bulletinBase);
+  const std::string directory = printableText(targets.directory.path);
   // The nightly event and a sysop by hand may write the same pair at once:
   // held until both are renamed, so that a pair is always of one run.
-  DirectoryLock lock(files, targets.directory);
-  if (lock.waitedNs() > 1000000000) {
-    errorOutput.write("tallyboard: waited " + std::to_string(lock.waitedNs() / 1000000000) +
-                      " s for another run writing bulletins in " +
-                      printableText(targets.directory) + "\n");
+  DirectoryLock lock(files, targets.directory.directory.fd(), directory, outputs.ticker,
+                     [&](std::int64_t waitedNs) { showLockWait(outputs, directory, waitedNs); });
+  if (lock.waitedNs() > 0) clearStatusRow(console);
+  if (lock.waitedNs() > secondNs) {
+    outputs.errorOutput.write("tallyboard: waited " + std::to_string(lock.waitedNs() / secondNs) +
+                              " s for another run writing bulletins in " + directory + "\n");
   }
-  ReplacementFile colour(files, targets.colour, targets.colour);
-  ReplacementFile plain(files, targets.plain, targets.plain);
+  ReplacementFile colour(files, followBulletin(files, targets, targets.colourName, targets.colour),
+                         targets.colour);
+  ReplacementFile plain(files, followBulletin(files, targets, targets.plainName, targets.plain),
+                        targets.plain);
+  for (const ReplacementFile* file : {&colour, &plain}) noteOtherLinks(outputs, *file);
   const std::string leadLine = std::string(bulletinLeadLine) + std::string(lineEnd);
   colour.write(leadLine);
   plain.write(leadLine);
@@ -65,6 +93,7 @@ void writeBulletins(FileSystem& files, TextConsole& console, const std::string& 
   plain.finish();
   colour.commit();
   plain.commit();
+  flushRenames(files, {&colour, &plain});
 }
 
 }  // namespace tallyboard

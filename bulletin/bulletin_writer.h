@@ -9,6 +9,7 @@
 #include "console/text_console.h"
 #include "platform/byte_sink.h"
 #include "platform/file_system.h"
+#include "platform/ticker.h"
 #include "tally/usage_tallies.h"
 
 namespace tallyboard {
@@ -16,16 +17,27 @@ namespace tallyboard {
 // Writes BASE.ANS and BASE.ASC. Both are written in full beside the old
 // ones and only then renamed into place, the colour one first, so a caller
 // never opens a partial bulletin and a failure before the renames leaves
-// the old ones intact. Another run writing into the same directory is
-// waited for; a wait of over a second is told to `errorOutput`.
-void writeBulletins(FileSystem& files, const std::string& dateText, TextConsole& console,
-                    const std::string& bulletinBase, const UsageTallies& tallies,
-                    ByteSink& errorOutput);
+// the old ones intact; the directories are flushed after the renames, so
+// that the new pair is the one on the disk. Another run writing into the
+// same directory is waited for (by `ticker`'s time, DirectoryLock says how
+// long): while it is, the status row says so and `showScreen` paints it;
+// a wait of over a second is told to `errorOutput` afterwards, as is a
+// bulletin that has other hard links, which keep the old one.
+struct BulletinOutputs {
+  FileSystem& files;
+  TextConsole& console;
+  Ticker& ticker;
+  ByteSink& errorOutput;
+  std::function<void()> showScreen;
+};
+
+void writeBulletins(const BulletinOutputs& outputs, const std::string& dateText,
+                    const std::string& bulletinBase, const UsageTallies& tallies);
 
 // The same for any bulletin: `linesOf` gives its lines, without line ends,
 // in the colour variant and then in the plain one.
 using BulletinLines = std::function<std::vector<std::string>(ChartVariant)>;
-void writeBulletins(FileSystem& files, TextConsole& console, const std::string& bulletinBase,
-                    const BulletinLines& linesOf, ByteSink& errorOutput);
+void writeBulletins(const BulletinOutputs& outputs, const std::string& bulletinBase,
+                    const BulletinLines& linesOf);
 
 }  // namespace tallyboard

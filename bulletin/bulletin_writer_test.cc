@@ -23,11 +23,14 @@ struct Writer {
   PosixFileSystem real;
   FileSystem* files = &real;
   TextConsole console;
-  NullSink notes;
+  testing::StringSink notes;
+  testing::FakeTicker ticker;
+  int screensShown = 0;
 
   Writer() { console.clear(); }
   void write(const std::string& base, const UsageTallies& tallies = {}) {
-    writeBulletins(*files, dateText, console, base, tallies, notes);
+    writeBulletins({*files, console, ticker, notes, [this] { ++screensShown; }}, dateText, base,
+                   tallies);
   }
   std::string failure(const std::string& base) {
     try {
@@ -94,6 +97,29 @@ TEST(WriteBulletins, LowerCaseDirectoryAndBulletinAreFound) {
   EXPECT_FALSE(std::filesystem::exists("bbs/gfiles/TODAY.ANS"));
 }
 
+TEST(WriteBulletins, ANewBulletinTakesItsNameWithOnlyTheLettersAToZInCapitals) {
+  ScratchDirectory scratch;
+  std::filesystem::create_directory("gfiles");
+  Writer writer;
+  writer.write("gfiles/caf\xe9-\xe4");
+  EXPECT_TRUE(std::filesystem::exists("gfiles/CAF\xe9-\xe4.ANS"));
+  EXPECT_TRUE(std::filesystem::exists("gfiles/CAF\xe9-\xe4.ASC"));
+}
+
+// What the sysop typed, not the capitals the bulletin gets: the typed name
+// is the one to look for.
+TEST(WriteBulletins, ADirectoryThatDoesNotExistIsNamedAsGiven) {
+  ScratchDirectory scratch;
+  std::filesystem::create_directories("board/gf");
+  std::filesystem::current_path("board");
+  Writer writer;
+  EXPECT_EQ(writer.failure("../nodir/today"),
+            "Cannot create a file in directory ../nodir: No such file or directory.");
+  EXPECT_EQ(writer.failure("gf/Sub\\today"),
+            "Cannot create a file in directory gf/Sub: No such file or directory.");
+  EXPECT_EQ(writer.failure("../gf/"), "No bulletin name after the directory ../gf/.");
+}
+
 TEST(WriteBulletins, FailuresNameTheBulletinAndLeaveTheOldOnesAlone) {
   ScratchDirectory scratch;
   writeFile("TODAY.ANS", "old colour");
@@ -136,8 +162,10 @@ TEST(WriteBulletins, EachTemporaryIsFlushedToDiskBeforeAnyRename) {
   std::vector<std::string> calls = watched.callNames();
   auto lastWrite = std::find(calls.rbegin(), calls.rend(), "write").base();
   std::vector<std::string> after(lastWrite, calls.end());
-  EXPECT_EQ(after, (std::vector<std::string>{"fsync", "close", "fsync", "close", "rename", "rename",
-                                             "close"}));
+  EXPECT_EQ(after,
+            (std::vector<std::string>{"fsync", "close", "fsync", "close", "renameAt", "renameAt",
+                                      "fsync", "closeLookup", "closeLookup", "closeLookup"}))
+      << "the directory flushed once, after both renames";
 }
 
 // The board's own bulletins, with the one call failing that would replace each.
@@ -154,7 +182,7 @@ TEST(WriteBulletins, AFailedRenameLeavesEachBulletinWholeOldOrNew) {
     const std::string newColour = readFile("TODAY.ANS");
     const auto& names = counted.callNames();
     int call = 0;
-    for (int seen = 0; seen < renameToFail; ++call) seen += names[call] == "rename";
+    for (int seen = 0; seen < renameToFail; ++call) seen += names[call] == "renameAt";
     writeFile("TODAY.ANS", "old colour");
     writeFile("TODAY.ASC", "old plain");
 

@@ -8,12 +8,7 @@ std::string bulletinBaseFrom(const std::vector<std::string>& arguments) {
     if (&argument != &arguments.front()) commandLine += ' ';
     commandLine += argument;
   }
-  std::string base =
-      commandLine.substr(std::min(commandLine.find_first_not_of(' '), commandLine.size()));
-  for (char& c : base) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return base;
+  return commandLine.substr(std::min(commandLine.find_first_not_of(' '), commandLine.size()));
 }
 
 }  // namespace tallyboard

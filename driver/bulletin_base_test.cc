@@ -5,22 +5,20 @@
 namespace tallyboard {
 namespace {
 
-TEST(BulletinBase, JoinsArgumentsSkipsLeadingBlanksAndCapitalisesOnlyAToZ) {
+TEST(BulletinBase, JoinsArgumentsAndSkipsLeadingBlanksAsTyped) {
   struct Case {
     std::vector<std::string> arguments;
     std::string base;
   };
   for (const Case& c : std::vector<Case>{
            {{}, ""},
-           {{"today"}, "TODAY"},
-           {{"  today"}, "TODAY"},
+           {{"today"}, "today"},
+           {{"  today"}, "today"},
            {{"  "}, ""},
-           {{"c:\\bbs\\today"}, "C:\\BBS\\TODAY"},
-           {{"/home/bbs/today"}, "/HOME/BBS/TODAY"},
-           {{"two", "words "}, "TWO WORDS "},
-           {{"\ttab"}, "\tTAB"},
-           {{"caf\xe9-\xe4"}, "CAF\xe9-\xe4"},
-           {{"yesterday"}, "YESTERDAY"},
+           {{"c:\\bbs\\today"}, "c:\\bbs\\today"},
+           {{"../nodir/today"}, "../nodir/today"},
+           {{"two", "words "}, "two words "},
+           {{"\ttab"}, "\ttab"},
        }) {
     EXPECT_EQ(bulletinBaseFrom(c.arguments), c.base);
   }

@@ -55,16 +55,23 @@ TEST(FaultPoints, EveryFileSystemCallOfARunMayFailWithoutLoss) {
     newPlain = readFile("TODAY.ASC");
   }
   const std::set<std::string> covered = {
-      "open", "read",          "write",  "fsync",  "close",           "rename",       "lstat",
-      "stat", "listDirectory", "fchmod", "fchown", "effectiveAccess", "waitForInput", "flock"};
+      "open",         "openAt",        "read",   "write",      "fsync",
+      "close",        "closeLookup",   "statAt", "readLinkAt", "renameAt",
+      "unlinkAt",     "listDirectory", "fchmod", "fchown",     "effectiveAccessAt",
+      "waitForInput", "flock"};
   // Giving a file to its old owner is done where permitted and skipped where
-  // not; a wait for the log that a signal breaks off is waited again.
-  const std::set<std::string> tolerated = {"fchown", "waitForInput"};
+  // not; a wait for the log that a signal breaks off is waited again; a
+  // descriptor that only looked a path up has nothing to lose in its close.
+  const std::set<std::string> tolerated = {"fchown", "waitForInput", "closeLookup"};
   for (const auto& call : calls)
     ASSERT_TRUE(covered.count(call)) << "a call the faults do not cover: " << call;
-  auto colourRenamed = std::find(calls.begin(), calls.end(), "rename") - calls.begin() + 1;
-  // After both renames only the lock is let go: the run is done whatever fails.
-  auto plainRenamed = calls.rend() - std::find(calls.rbegin(), calls.rend(), "rename");
+  auto colourRenamed = std::find(calls.begin(), calls.end(), "renameAt") - calls.begin() + 1;
+  auto plainRenamed = calls.rend() - std::find(calls.rbegin(), calls.rend(), "renameAt");
+  // Both renames are done only once the directory is flushed; after that
+  // only descriptors are let go: the run is done whatever fails.
+  auto directoryFlushed =
+      std::find(calls.begin() + plainRenamed, calls.end(), "fsync") - calls.begin() + 1;
+  ASSERT_LE(directoryFlushed, static_cast<long>(calls.size())) << "no flush after the renames";
 
   for (int k = 1; k <= static_cast<int>(calls.size()); ++k) {
     SCOPED_TRACE("call " + std::to_string(k) + ": " + calls[k - 1]);
@@ -74,7 +81,7 @@ TEST(FaultPoints, EveryFileSystemCallOfARunMayFailWithoutLoss) {
     FaultyFileSystem faulty(real, k);
     FakeWorld world;
     int status = world.run({"today"}, faulty);
-    if (tolerated.count(calls[k - 1]) || k > plainRenamed) {
+    if (tolerated.count(calls[k - 1]) || k > directoryFlushed) {
       EXPECT_EQ(status, exitDone);
       EXPECT_EQ(readFile("TODAY.ANS"), newColour);
       continue;
@@ -84,10 +91,12 @@ TEST(FaultPoints, EveryFileSystemCallOfARunMayFailWithoutLoss) {
     EXPECT_TRUE(message.rfind("Cannot read log file 122194.", 0) == 0 ||
                 message.rfind("Cannot write bulletin TODAY.A", 0) == 0 ||
                 message.rfind("Cannot create a file in directory .:", 0) == 0 ||
+                message.rfind("Cannot read log directory .:", 0) == 0 ||
+                message.rfind("Cannot flush directory .:", 0) == 0 ||
                 message.rfind("Cannot lock directory .:", 0) == 0)
         << message;
     EXPECT_EQ(readFile("TODAY.ANS"), k > colourRenamed ? newColour : oldColour);
-    EXPECT_EQ(readFile("TODAY.ASC"), oldPlain);
+    EXPECT_EQ(readFile("TODAY.ASC"), k > plainRenamed ? newPlain : oldPlain);
     EXPECT_EQ(leftoverTemporaries("."), std::vector<std::string>{});
   }
   std::cout << "fault points covered: " << calls.size() << "\n";

@@ -82,7 +82,9 @@ void run(const RunRequest& request, Services& services) {
   ProgressBanner banner(console, sequence);
   BulletinLines bulletin = scanForBulletin(request, day, services, banner);
   banner.bringScreenUpToDate();
-  writeBulletins(services.files, console, bulletinBase, bulletin, services.errorOutput);
+  BulletinOutputs outputs{services.files, console, services.ticker, services.errorOutput,
+                          [&] { services.painter.paint(console); }};
+  writeBulletins(outputs, bulletinBase, bulletin);
   services.painter.paint(console);
   pauseForKey(services.keyboard, services.ticker,
               [&] { services.painter.repaintIfResumed(console); });

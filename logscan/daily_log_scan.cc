@@ -6,27 +6,12 @@
 
 #include "logscan/classify_line.h"
 #include "logscan/line_reader.h"
+#include "logscan/log_opening.h"
 #include "logscan/whole_lines.h"
 #include "platform/failure.h"
-#include "platform/name_lookup.h"
 
 namespace tallyboard {
 namespace {
-
-// BBS software on Linux often writes the name in small letters. Returns
-// the open descriptor, or -ENOENT when there is no log of that name.
-int openDailyLog(FileSystem& files, const std::string& name, std::string& found) {
-  found = name;
-  int fd = files.open(found, O_RDONLY, 0);
-  if (fd == -ENOENT) {
-    auto otherCase = findEntryIgnoringCase(files, ".", name, "Cannot read log file " + name);
-    if (!otherCase) return -ENOENT;
-    found = *otherCase;
-    fd = files.open(found, O_RDONLY, 0);
-  }
-  if (fd < 0 && fd != -ENOENT) throw Failure(describeError("Cannot read log file " + found, -fd));
-  return fd;
-}
 
 // A log with one odd line tends to have many (a NUL in every line, or LF
 // line ends): once the classifier declines, the reader takes this many
@@ -73,7 +58,7 @@ Failure noLogFailure(FileSystem& files, const std::string& logs) {
 std::optional<UsageTallies> scanDailyLogIfAny(FileSystem& files, const std::string& dateText,
                                               ScanProgress& progress) {
   std::string found;
-  int fd = openDailyLog(files, dailyLogName(dateText), found);
+  int fd = openDailyLog(files, ".", dailyLogName(dateText), found);
   if (fd == -ENOENT) return std::nullopt;
   LogLineReader log(files, fd, found);
   log.reportTo(progress);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/failure.h"
 #include "tests/testing/fake_services.h"
 #include "tests/testing/line_count.h"
@@ -104,19 +106,25 @@ TEST(ScanDailyLog, MissingLogIsNoLogFound) {
   EXPECT_EQ(scan.banners(), 0u);
 }
 
-// Opened, in its small letters, by the second call: the faulty file system
-// refuses it as a log of another user's would be refused.
+// Opened, in its small letters, for reading: the faulty file system
+// refuses that open as a log of another user's would be refused.
 TEST(ScanDailyLog, UnreadableLogSaysWhy) {
   ScratchDirectory scratch;
   writeFile("122194.log", "++\r\n");
   PosixFileSystem real;
-  testing::FaultyFileSystem files(real, 3);
+  testing::FaultyFileSystem counting(real);
+  LineCount counted;
+  scanDailyLog(counting, "12-21-1994", counted);
+  const auto& names = counting.callNames();
+  auto firstRead = std::find(names.begin(), names.end(), "read");
+  int openForReading = static_cast<int>(
+      names.rend() - std::find(std::make_reverse_iterator(firstRead), names.rend(), "openAt"));
+  testing::FaultyFileSystem files(real, openForReading);
   LineCount progress;
   try {
     scanDailyLog(files, "12-21-1994", progress);
     FAIL() << "no failure";
   } catch (const Failure& failure) {
-    EXPECT_EQ(files.callNames(), (std::vector<std::string>{"open", "listDirectory", "open"}));
     EXPECT_STREQ(failure.what(), "Cannot read log file 122194.log: Permission denied.");
   }
 }

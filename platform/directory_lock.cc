@@ -1,31 +1,42 @@
 #include "platform/directory_lock.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 
 #include <cerrno>
 
 #include "platform/failure.h"
-#include "platform/ticker.h"
 
 namespace tallyboard {
+namespace {
 
-DirectoryLock::DirectoryLock(FileSystem& files, const std::string& directory)
-    : directory_(files, files.open(directory, O_RDONLY | O_DIRECTORY, 0)) {
-  if (directory_.fd() < 0)
-    throw Failure(
-        describeError("Cannot create a file in directory " + directory, -directory_.fd()));
-  int result = files.flock(directory_.fd(), LOCK_EX | LOCK_NB);
-  if (result != -EWOULDBLOCK) {
-    if (result < 0) throw Failure(describeError("Cannot lock directory " + directory, -result));
-    return;
+constexpr std::int64_t secondNs = 1000000000;
+// flock has no time limit of its own: tried again this often, which
+// costs nothing next to a run and ends the wait soon after the holder's.
+constexpr std::int64_t retryNs = secondNs / 20;
+
+}  // namespace
+
+// The lock goes with the directory's open file description, which the
+// caller keeps open until the bulletins are renamed: it ends with it.
+DirectoryLock::DirectoryLock(FileSystem& files, int directoryFd, const std::string& directory,
+                             Ticker& ticker, const Waiting& waiting) {
+  const std::int64_t start = ticker.nowNs();
+  std::int64_t secondsTold = 0;
+  int result = files.flock(directoryFd, LOCK_EX | LOCK_NB);
+  while (result == -EWOULDBLOCK) {
+    waitedNs_ = ticker.nowNs() - start;
+    if (waitedNs_ >= lockWaitLimitNs)
+      throw Failure("Another run has held the bulletins in " + directory + " for " +
+                    std::to_string(lockWaitLimitNs / secondNs) + " s.");
+    if (waitedNs_ / secondNs > secondsTold) {
+      secondsTold = waitedNs_ / secondNs;
+      waiting(waitedNs_);
+    }
+    ticker.sleepNs(retryNs);
+    result = files.flock(directoryFd, LOCK_EX | LOCK_NB);
+    if (result == 0) waitedNs_ = ticker.nowNs() - start;
   }
-  std::int64_t start = monotonicNs();
-  do {
-    result = files.flock(directory_.fd(), LOCK_EX);
-  } while (result == -EINTR);
   if (result < 0) throw Failure(describeError("Cannot lock directory " + directory, -result));
-  waitedNs_ = monotonicNs() - start;
 }
 
 }  // namespace tallyboard

@@ -16,11 +16,14 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // Returns a new descriptor (close-on-exec), or -errno.
   virtual int open(const std::string& path, int flags, mode_t mode) = 0;
+  // openat: `name` taken from the directory `directoryFd` (AT_FDCWD: the
+  // working directory); returns a new descriptor (close-on-exec), or -errno.
+  virtual int openAt(int directoryFd, const std::string& name, int flags, mode_t mode) = 0;
   // Returns the bytes read, 0 at the end, or -errno; an interrupted read is retried.
   virtual ssize_t read(int fd, void* buffer, size_t size) = 0;
   // Returns the bytes written, possibly fewer than asked, or -errno.
   virtual ssize_t write(int fd, const void* buffer, size_t size) = 0;
-  // Returns 0 once the file's data is on the disk, or -errno.
+  // Returns 0 once the file's data (a directory's entries) is on the disk, or -errno.
   virtual int fsync(int fd) = 0;
   // Returns 0, or -errno; the descriptor is gone either way.
   virtual int close(int fd) = 0;
@@ -28,60 +31,65 @@ class FileSystem {
   virtual int fchmod(int fd, mode_t mode) = 0;
   // Returns 0, or -errno (-EPERM where this user may not give the file away).
   virtual int fchown(int fd, uid_t owner, gid_t group) = 0;
-  // Replaces `to` by `from` in one step; returns 0, or -errno.
-  virtual int rename(const std::string& from, const std::string& to) = 0;
-  // Returns 0, or -errno.
-  virtual int unlink(const std::string& path) = 0;
-  // Fills `info` for the path itself, a link not followed; returns 0, or -errno.
-  virtual int lstat(const std::string& path, struct stat* info) = 0;
-  // Fills `info` for what the path leads to; returns 0, or -errno.
-  virtual int stat(const std::string& path, struct stat* info) = 0;
-  // Sets `target` to the link's text; returns 0, or -errno.
-  virtual int readlink(const std::string& path, std::string* target) = 0;
-  // Sets `names` to the directory's entries in no order, "." and ".." among them; returns 0, or
+  // renameat: replaces `to` by `from` in one step; returns 0, or -errno.
+  virtual int renameAt(int fromDirectoryFd, const std::string& from, int toDirectoryFd,
+                       const std::string& to) = 0;
+  // unlinkat of a file; returns 0, or -errno.
+  virtual int unlinkAt(int directoryFd, const std::string& name) = 0;
+  // fstatat with `flags` (AT_SYMLINK_NOFOLLOW, AT_EMPTY_PATH for `fd` itself); returns 0, or
   // -errno.
-  virtual int listDirectory(const std::string& path, std::vector<std::string>* names) = 0;
+  virtual int statAt(int fd, const std::string& name, struct stat* info, int flags) = 0;
+  // readlinkat: sets `target` to the link's text ("" as `name`: the link
+  // `fd` stands for, opened with O_PATH); returns 0, or -errno.
+  virtual int readLinkAt(int fd, const std::string& name, std::string* target) = 0;
+  // Sets `names` to the entries of the directory `directoryFd` leads to, in
+  // no order, "." and ".." among them; returns 0, or -errno.
+  virtual int listDirectory(int directoryFd, std::vector<std::string>* names) = 0;
   // Sets `path` to the absolute working directory; returns 0, or -errno.
   virtual int currentDirectory(std::string* path) = 0;
   // flock: 0, or -errno (-EWOULDBLOCK when LOCK_NB finds it held).
   virtual int flock(int fd, int operation) = 0;
   // poll for input: 1 when a read would not block, 0 after timeoutMs (-1: none), or -errno.
   virtual int waitForInput(int fd, int timeoutMs) = 0;
-  // faccessat with AT_EACCESS: whether this process, as the user it runs as, may.
-  virtual int effectiveAccess(const std::string& path, int mode) = 0;
+  // faccessat with AT_EACCESS: 0 when this process, as the user it runs as, may; or -errno.
+  virtual int effectiveAccessAt(int directoryFd, const std::string& name, int mode) = 0;
 };
 
 class PosixFileSystem : public FileSystem {
  public:
   int open(const std::string& path, int flags, mode_t mode) override;
+  int openAt(int directoryFd, const std::string& name, int flags, mode_t mode) override;
   ssize_t read(int fd, void* buffer, size_t size) override;
   ssize_t write(int fd, const void* buffer, size_t size) override;
   int fsync(int fd) override;
   int close(int fd) override;
   int fchmod(int fd, mode_t mode) override;
   int fchown(int fd, uid_t owner, gid_t group) override;
-  int rename(const std::string& from, const std::string& to) override;
-  int unlink(const std::string& path) override;
-  int lstat(const std::string& path, struct stat* info) override;
-  int stat(const std::string& path, struct stat* info) override;
-  int readlink(const std::string& path, std::string* target) override;
-  int listDirectory(const std::string& path, std::vector<std::string>* names) override;
+  int renameAt(int fromDirectoryFd, const std::string& from, int toDirectoryFd,
+               const std::string& to) override;
+  int unlinkAt(int directoryFd, const std::string& name) override;
+  int statAt(int fd, const std::string& name, struct stat* info, int flags) override;
+  int readLinkAt(int fd, const std::string& name, std::string* target) override;
+  int listDirectory(int directoryFd, std::vector<std::string>* names) override;
   int currentDirectory(std::string* path) override;
   int waitForInput(int fd, int timeoutMs) override;
   int flock(int fd, int operation) override;
-  int effectiveAccess(const std::string& path, int mode) override;
+  int effectiveAccessAt(int directoryFd, const std::string& name, int mode) override;
 };
 
 // Closes the descriptor when it goes out of scope, unless closed already.
 class FileHandle {
  public:
   FileHandle(FileSystem& files, int fd) : files_(&files), fd_(fd) {}
+  FileHandle(FileHandle&& other) noexcept : files_(other.files_), fd_(other.fd_) { other.fd_ = -1; }
+  FileHandle& operator=(FileHandle&& other) noexcept;
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
   ~FileHandle();
   int fd() const { return fd_; }
   void reset(int fd);  // closes the descriptor held before
   int close();         // result of the close call, or 0 when already closed
+  int release();       // hands the descriptor over, not to be closed here
 
  private:
   FileSystem* files_;

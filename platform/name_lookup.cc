@@ -1,5 +1,7 @@
 #include "platform/name_lookup.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <vector>
@@ -35,11 +37,11 @@ std::string parentDirectory(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::optional<std::string> findEntryIgnoringCase(FileSystem& files, const std::string& directory,
+std::optional<std::string> findEntryIgnoringCase(FileSystem& files, int directoryFd,
                                                  const std::string& name,
                                                  const std::string& failureContext) {
   std::vector<std::string> names;
-  int result = files.listDirectory(directory.empty() ? "." : directory, &names);
+  int result = files.listDirectory(directoryFd, &names);
   if (meansNoEntry(result)) return std::nullopt;
   if (result < 0) throw Failure(describeError(failureContext, -result));
   std::sort(names.begin(), names.end());
@@ -49,14 +51,14 @@ std::optional<std::string> findEntryIgnoringCase(FileSystem& files, const std::s
   return std::nullopt;
 }
 
-std::optional<std::string> findEntry(FileSystem& files, const std::string& directory,
-                                     const std::string& name, const std::string& failureContext) {
+std::optional<std::string> findEntry(FileSystem& files, int directoryFd, const std::string& name,
+                                     const std::string& failureContext) {
   struct stat info {};
-  int result = files.lstat(joinPath(directory, name), &info);
+  int result = files.statAt(directoryFd, name, &info, AT_SYMLINK_NOFOLLOW);
   if (result == 0) return name;
   if (result == -EACCES) return std::nullopt;
   if (!meansNoEntry(result)) throw Failure(describeError(failureContext, -result));
-  return findEntryIgnoringCase(files, directory, name, failureContext);
+  return findEntryIgnoringCase(files, directoryFd, name, failureContext);
 }
 
 }  // namespace tallyboard

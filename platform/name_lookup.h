@@ -10,16 +10,17 @@ namespace tallyboard {
 std::string joinPath(const std::string& directory, const std::string& name);
 std::string parentDirectory(const std::string& path);
 
-// The entry of `directory` called `name`: the exact name if it exists, else
-// the first (in byte order) whose name differs only in the case of ASCII
-// letters, as a DOS file layer would have matched it. None when there is no
-// such entry, or the directory is missing or may not be listed; any other
-// error is a Failure "<failureContext>: <reason>.".
-std::optional<std::string> findEntry(FileSystem& files, const std::string& directory,
-                                     const std::string& name, const std::string& failureContext);
+// The entry of the directory `directoryFd` (AT_FDCWD: the working one)
+// called `name`: the exact name if it exists, else the first (in byte
+// order) whose name differs only in the case of ASCII letters, as a DOS
+// file layer would have matched it. None when there is no such entry, or
+// the directory may not be listed; any other error is a Failure
+// "<failureContext>: <reason>.".
+std::optional<std::string> findEntry(FileSystem& files, int directoryFd, const std::string& name,
+                                     const std::string& failureContext);
 
 // The same for a name already known not to exist exactly as written.
-std::optional<std::string> findEntryIgnoringCase(FileSystem& files, const std::string& directory,
+std::optional<std::string> findEntryIgnoringCase(FileSystem& files, int directoryFd,
                                                  const std::string& name,
                                                  const std::string& failureContext);
 

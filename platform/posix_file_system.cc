@@ -29,6 +29,11 @@ int PosixFileSystem::open(const std::string& path, int flags, mode_t mode) {
   return retryingInterrupts([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
 }
 
+int PosixFileSystem::openAt(int directoryFd, const std::string& name, int flags, mode_t mode) {
+  return retryingInterrupts(
+      [&] { return ::openat(directoryFd, name.c_str(), flags | O_CLOEXEC, mode); });
+}
+
 ssize_t PosixFileSystem::read(int fd, void* buffer, size_t size) {
   return retryingInterrupts([&] { return ::read(fd, buffer, size); });
 }
@@ -54,34 +59,41 @@ int PosixFileSystem::fchown(int fd, uid_t owner, gid_t group) {
   return retryingInterrupts([&] { return ::fchown(fd, owner, group); });
 }
 
-int PosixFileSystem::rename(const std::string& from, const std::string& to) {
-  return retryingInterrupts([&] { return ::rename(from.c_str(), to.c_str()); });
+int PosixFileSystem::renameAt(int fromDirectoryFd, const std::string& from, int toDirectoryFd,
+                              const std::string& to) {
+  return retryingInterrupts(
+      [&] { return ::renameat(fromDirectoryFd, from.c_str(), toDirectoryFd, to.c_str()); });
 }
 
-int PosixFileSystem::unlink(const std::string& path) {
-  return retryingInterrupts([&] { return ::unlink(path.c_str()); });
+int PosixFileSystem::unlinkAt(int directoryFd, const std::string& name) {
+  return retryingInterrupts([&] { return ::unlinkat(directoryFd, name.c_str(), 0); });
 }
 
-int PosixFileSystem::lstat(const std::string& path, struct stat* info) {
-  return retryingInterrupts([&] { return ::lstat(path.c_str(), info); });
+int PosixFileSystem::statAt(int fd, const std::string& name, struct stat* info, int flags) {
+  return retryingInterrupts([&] { return ::fstatat(fd, name.c_str(), info, flags); });
 }
 
-int PosixFileSystem::stat(const std::string& path, struct stat* info) {
-  return retryingInterrupts([&] { return ::stat(path.c_str(), info); });
-}
-
-int PosixFileSystem::readlink(const std::string& path, std::string* target) {
+int PosixFileSystem::readLinkAt(int fd, const std::string& name, std::string* target) {
   char text[PATH_MAX];
-  ssize_t length = retryingInterrupts([&] { return ::readlink(path.c_str(), text, sizeof text); });
+  ssize_t length =
+      retryingInterrupts([&] { return ::readlinkat(fd, name.c_str(), text, sizeof text); });
   if (length < 0) return static_cast<int>(length);
   if (static_cast<size_t>(length) == sizeof text) return -ENAMETOOLONG;
   target->assign(text, static_cast<size_t>(length));
   return 0;
 }
 
-int PosixFileSystem::listDirectory(const std::string& path, std::vector<std::string>* names) {
-  std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(path.c_str()), ::closedir);
-  if (!directory) return -errno;
+int PosixFileSystem::listDirectory(int directoryFd, std::vector<std::string>* names) {
+  // A descriptor of its own: readdir moves the offset of the one it reads.
+  int fd = retryingInterrupts(
+      [&] { return ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return fd;
+  std::unique_ptr<DIR, int (*)(DIR*)> directory(::fdopendir(fd), ::closedir);
+  if (!directory) {
+    int error = errno;
+    ::close(fd);
+    return -error;
+  }
   names->clear();
   errno = 0;
   while (const dirent* entry = ::readdir(directory.get())) names->emplace_back(entry->d_name);
@@ -105,15 +117,32 @@ int PosixFileSystem::flock(int fd, int operation) {
   return ::flock(fd, operation) < 0 ? -errno : 0;
 }
 
-int PosixFileSystem::effectiveAccess(const std::string& path, int mode) {
-  return retryingInterrupts([&] { return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS); });
+int PosixFileSystem::effectiveAccessAt(int directoryFd, const std::string& name, int mode) {
+  return retryingInterrupts(
+      [&] { return ::faccessat(directoryFd, name.c_str(), mode, AT_EACCESS); });
 }
 
 FileHandle::~FileHandle() { close(); }
 
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    close();
+    files_ = other.files_;
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
 void FileHandle::reset(int fd) {
   close();
   fd_ = fd;
+}
+
+int FileHandle::release() {
+  int fd = fd_;
+  fd_ = -1;
+  return fd;
 }
 
 int FileHandle::close() {

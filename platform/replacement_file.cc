@@ -1,28 +1,26 @@
 #include "platform/replacement_file.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/name_lookup.h"
 #include "platform/signals.h"
 
 namespace tallyboard {
 namespace {
 
-// As many links as the kernel follows in one path (its ELOOP limit).
-constexpr int maxLinksFollowed = 40;
 // Six random letters and digits almost never meet an existing name; a
 // hundred misses mean something else is wrong.
 constexpr int maxNameAttempts = 100;
+// The same length for every bulletin: a bulletin name as long as the file
+// system takes leaves room for its temporary.
+constexpr std::string_view temporaryPrefix = ".tallyboard-";
 
 std::string randomSuffix() {
   static std::uint64_t state = [] {
@@ -39,130 +37,75 @@ std::string randomSuffix() {
   return suffix;
 }
 
-std::string userName(uid_t user) {
-  passwd entry{};
-  passwd* found = nullptr;
-  char text[4096];
-  if (::getpwuid_r(user, &entry, text, sizeof text, &found) == 0 && found) return found->pw_name;
-  return std::to_string(user);
-}
-
 // Where the file cannot be made because of the directory itself.
 bool isDirectoryError(int errorNumber) {
   return errorNumber == EACCES || errorNumber == EPERM || errorNumber == ENOENT ||
          errorNumber == ENOTDIR || errorNumber == EROFS;
 }
 
-std::string baseName(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
-ReplacementFile::ReplacementFile(FileSystem& files, const std::string& target,
-                                 std::string shownName)
+ReplacementFile::ReplacementFile(FileSystem& files, CheckedEntry target, std::string name)
     : files_(files),
-      shownName_(std::move(shownName)),
-      target_(followLinks(target)),
-      temporary_{files, {}},
+      name_(std::move(name)),
+      target_(std::move(target)),
+      temporary_{files, -1, {}},
       file_(files, -1) {
-  struct stat old {};
-  int result = files_.stat(target_, &old);
-  if (result < 0 && result != -ENOENT) fail(-result);
-  bool replacing = result == 0;
-  if (replacing && S_ISDIR(old.st_mode)) fail(EISDIR);
+  if (target_.info && S_ISDIR(target_.info->st_mode)) fail(EISDIR);
   // Renaming over a file needs only the directory's permission; a sysop who
   // made a bulletin read-only means it to stay as it is.
-  if (replacing) {
-    result = files_.effectiveAccess(target_, W_OK);
+  if (target_.info) {
+    int result = files_.effectiveAccessAt(target_.directory.fd(), target_.name, W_OK);
     if (result < 0) fail(-result);
   }
   createTemporary();
-  if (replacing) takeOverOwnership(old);
+  if (target_.info) takeOverOwnership(*target_.info);
 }
 
 ReplacementFile::TemporaryName::~TemporaryName() {
-  if (!renamed && !path.empty()) files.unlink(path);
+  if (!renamed && !name.empty()) files.unlinkAt(directoryFd, name);
   signals::forgetTemporary(cleanupSlot);
 }
 
-std::string ReplacementFile::followLinks(std::string path) const {
-  std::vector<uid_t> linkOwners;
-  for (int hop = 0; hop < maxLinksFollowed; ++hop) {
-    struct stat info {};
-    int result = files_.lstat(path, &info);
-    if (result == -ENOENT) break;
-    if (result < 0) fail(-result);
-    if (!S_ISLNK(info.st_mode)) break;
-    linkOwners.push_back(info.st_uid);
-    std::string target;
-    result = files_.readlink(path, &target);
-    if (result < 0) fail(-result);
-    if (target.empty()) fail(ENOENT);
-    path = target.front() == '/' ? target : joinPath(parentDirectory(path), target);
-    if (hop + 1 == maxLinksFollowed) fail(ELOOP);
-  }
-  checkLinkOwners(linkOwners, path);
-  return path;
-}
-
-// Whoever may make a link beside the bulletins must not aim this run, which
-// may be root's, at a file of somebody else: a link is followed only when
-// this user made it or its maker owns what it leads to (or, for a file
-// still to be made, the directory it would be made in).
-void ReplacementFile::checkLinkOwners(const std::vector<uid_t>& linkOwners,
-                                      const std::string& finalPath) const {
-  const uid_t runningUser = ::geteuid();
-  bool foreignLink = std::any_of(linkOwners.begin(), linkOwners.end(),
-                                 [&](uid_t owner) { return owner != runningUser; });
-  if (!foreignLink) return;
-  struct stat info {};
-  int result = files_.stat(finalPath, &info);
-  if (result == -ENOENT) result = files_.stat(parentDirectory(finalPath), &info);
-  if (result < 0) fail(-result);
-  for (uid_t owner : linkOwners) {
-    if (owner == runningUser || owner == info.st_uid) continue;
-    throw Failure("Cannot write bulletin " + shownName_ + ": a link of user " + userName(owner) +
-                  " to a file of user " + userName(info.st_uid) + ".");
-  }
-}
-
 void ReplacementFile::fail(int errorNumber) const {
-  throw Failure(describeError("Cannot write bulletin " + shownName_, errorNumber));
+  throw Failure(describeError("Cannot write bulletin " + name_, errorNumber));
 }
 
 // Not mkstemp: its file has mode 0600 where a new bulletin's mode is the
 // umask's to decide, and every call here goes through the file system
 // interface, so that a test can fail any one of them.
 void ReplacementFile::createTemporary() {
-  std::string directory = parentDirectory(target_);
-  std::string prefix = "." + baseName(target_) + ".";
+  const int directory = target_.directory.fd();
   for (int attempt = 0; attempt < maxNameAttempts; ++attempt) {
-    std::string candidate = joinPath(directory, prefix + randomSuffix());
+    std::string candidate = std::string(temporaryPrefix) + randomSuffix();
     signals::SignalBlock block;
     // 0666 lets the umask decide a new file's mode, as for any new file.
-    int fd = files_.open(candidate, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    int fd = files_.openAt(directory, candidate, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (fd == -EEXIST) continue;
     if (fd < 0 && isDirectoryError(-fd))
-      throw Failure(describeError("Cannot create a file in directory " + directory, -fd));
+      throw Failure(describeError("Cannot create a file in directory " + target_.path, -fd));
     if (fd < 0) fail(-fd);
     file_.reset(fd);
-    temporary_.path = candidate;
-    temporary_.cleanupSlot = signals::rememberTemporary(AT_FDCWD, candidate);
+    temporary_.directoryFd = directory;
+    temporary_.name = candidate;
+    temporary_.cleanupSlot = signals::rememberTemporary(directory, candidate);
     return;
   }
   fail(EEXIST);
 }
 
+// Only the permission bits: a bulletin that was a hard link to a set-user-ID
+// program must not come out as one that this run, maybe root's, owns.
 void ReplacementFile::takeOverOwnership(const struct stat& old) {
   // Not every process may give a file away; keep what it may keep.
   if (files_.fchown(file_.fd(), old.st_uid, old.st_gid) < 0) {
     files_.fchown(file_.fd(), static_cast<uid_t>(-1), old.st_gid);
   }
-  int result = files_.fchmod(file_.fd(), old.st_mode & 07777);
+  int result = files_.fchmod(file_.fd(), old.st_mode & 0777);
   if (result < 0) fail(-result);
 }
+
+nlink_t ReplacementFile::links() const { return target_.info ? target_.info->st_nlink : 0; }
 
 void ReplacementFile::write(std::string_view bytes) {
   while (!bytes.empty()) {
@@ -181,9 +124,25 @@ void ReplacementFile::finish() {
 }
 
 void ReplacementFile::commit() {
-  int result = files_.rename(temporary_.path, target_);
+  const int directory = target_.directory.fd();
+  int result = files_.renameAt(directory, temporary_.name, directory, target_.name);
   if (result < 0) fail(-result);
   temporary_.renamed = true;
+}
+
+void flushRenames(FileSystem& files, std::initializer_list<const ReplacementFile*> done) {
+  std::vector<const CheckedEntry*> flushed;
+  for (const ReplacementFile* file : done) {
+    const CheckedEntry& target = file->target_;
+    bool seen = false;
+    for (const CheckedEntry* other : flushed)
+      seen = seen || (other->directoryInfo.st_dev == target.directoryInfo.st_dev &&
+                      other->directoryInfo.st_ino == target.directoryInfo.st_ino);
+    if (seen) continue;
+    int result = files.fsync(target.directory.fd());
+    if (result < 0) throw Failure(describeError("Cannot flush directory " + target.path, -result));
+    flushed.push_back(&target);
+  }
 }
 
 }  // namespace tallyboard

@@ -18,9 +18,15 @@ using testing::readFile;
 using testing::ScratchDirectory;
 using testing::writeFile;
 
+// The file `name` of the working directory, as a checked walk finds it.
+CheckedEntry entryOf(FileSystem& files, const std::string& name) {
+  CheckedWalk walk(files, "Cannot write bulletin " + name, "Cannot create a file in directory");
+  return walk.entry(walk.directory({}, false), PathName{name, false});
+}
+
 void replace(const std::string& target, const std::string& bytes) {
   PosixFileSystem files;
-  ReplacementFile file(files, target, target);
+  ReplacementFile file(files, entryOf(files, target), target);
   file.write(bytes);
   file.finish();
   file.commit();
@@ -37,7 +43,7 @@ TEST(ReplacementFile, TargetUntouchedUntilCommitAndNoTemporaryLeftWithoutIt) {
   writeFile("B.ANS", "old");
   PosixFileSystem files;
   {
-    ReplacementFile file(files, "B.ANS", "B.ANS");
+    ReplacementFile file(files, entryOf(files, "B.ANS"), "B.ANS");
     file.write("new");
     file.finish();
     EXPECT_EQ(readFile("B.ANS"), "old");

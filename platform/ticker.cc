@@ -2,12 +2,20 @@
 
 #include <time.h>
 
+#include <cerrno>
+
 namespace tallyboard {
 
 std::int64_t monotonicNs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * nsPerSecond + now.tv_nsec;
+}
+
+void Ticker::sleepNs(std::int64_t ns) {
+  timespec wait{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
 }
 
 // Time spent stopped by Ctrl-Z does not count: a pause goes on where it was.

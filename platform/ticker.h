@@ -12,6 +12,8 @@ class Ticker {
  public:
   virtual ~Ticker() = default;
   virtual std::int64_t nowNs() = 0;
+  // Lets `ns` of this time pass.
+  virtual void sleepNs(std::int64_t ns);
 };
 
 inline constexpr std::int64_t nsPerSecond = 1000000000;

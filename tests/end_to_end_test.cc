@@ -190,7 +190,7 @@ TEST(EndToEnd, ControlBytesInTheNameNeverReachTheTerminal) {
   EXPECT_EQ(shown->result.output.find("\x1b]"), std::string::npos);
   EXPECT_EQ(shown->result.output.find('\x07'), std::string::npos);
   expectText(shown->screen, 4, 1,
-             "Cannot create a file in directory ?]0;OWNED??[2J: No such file or directory.", 14, 1);
+             "Cannot create a file in directory ?]0;owned??[2J: No such file or directory.", 14, 1);
 }
 
 TEST(EndToEnd, FindsALowerCaseLogOnTheDayItIsNamedFor) {
@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
     EndToEnd, BulletinFaults,
     ::testing::Values(
         FaultCase{"missingDirectory", "nope/today", std::nullopt,
-                  "Cannot create a file in directory NOPE: No such file or directory.", 0, 1},
+                  "Cannot create a file in directory nope: No such file or directory.", 0, 1},
         FaultCase{"nameIsADirectory", "adir", std::nullopt,
                   "Cannot write bulletin ADIR.ANS: Is a directory.", 0, 1},
         // The colour bulletin is 788 bytes here, the plain one 458.

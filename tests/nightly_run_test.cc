@@ -239,7 +239,7 @@ TEST(FailureReport, EveryTrappedFailureReachesStderrOnce) {
   BinaryResult failed = BinaryRun({"nope/today"}).run(scratch.path());
   EXPECT_EQ(failed.exitStatus, 1);
   EXPECT_EQ(failed.errors,
-            "tallyboard: Cannot create a file in directory NOPE: No such file or directory.\n");
+            "tallyboard: Cannot create a file in directory nope: No such file or directory.\n");
 
   BinaryResult succeeded = BinaryRun({"today"}).run(scratch.path());
   EXPECT_EQ(succeeded.exitStatus, 0);
@@ -252,7 +252,7 @@ TEST(FailureReport, BytesOutsidePrintableAsciiShowAsQuestionMarks) {
   BinaryResult result = BinaryRun({"caf\xe9\x7f/today"}).run(scratch.path());
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.errors,
-            "tallyboard: Cannot create a file in directory CAF??: No such file or directory.\n");
+            "tallyboard: Cannot create a file in directory caf??: No such file or directory.\n");
 }
 
 // Under nohup a hang-up is ignored, and stays ignored.

@@ -1,10 +1,16 @@
 // The run as the board's own user, who is not root: root may write any
 // file, whatever its mode, so a read-only bulletin means nothing to it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <map>
 
 #include "tests/testing/binary_run.h"
 #include "tests/testing/fake_services.h"
@@ -53,65 +59,57 @@ BinaryResult runInBoardDirectory(const ScratchDirectory& scratch, mode_t colourM
   return run.run(scratch.path());
 }
 
-struct ReadOnlyCase {
-  std::string readOnly;  // the bulletin made read-only
+// The board's bulletins and log, in modes a sysop may have set, and a run
+// as the board's user or as root.
+struct ModeCase {
+  const char* name;
+  mode_t colourMode, plainMode, logMode;
+  bool asRoot;
+  int exitStatus;
+  const char* errors;
 };
 
-void PrintTo(const ReadOnlyCase& c, std::ostream* out) { *out << c.readOnly; }
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
 
-class ReadOnlyBulletin : public ::testing::TestWithParam<ReadOnlyCase> {};
+class BulletinModes : public ::testing::TestWithParam<ModeCase> {};
 
-TEST_P(ReadOnlyBulletin, IsKeptAndTheRunFails) {
-  auto runAs = asBoardUser();
+TEST_P(BulletinModes, DecideWhetherTheyAreReplacedAndStayAsTheyWere) {
+  const ModeCase& c = GetParam();
+  auto runAs = c.asRoot ? std::optional(std::vector<std::string>{}) : asBoardUser();
   if (!runAs) GTEST_SKIP() << "running as root without setpriv: no way to run as another user";
+  if (c.asRoot && ::geteuid() != 0) GTEST_SKIP() << "not running as root";
   ScratchDirectory scratch;
-  const std::string& readOnly = GetParam().readOnly;
-  BinaryResult result = runInBoardDirectory(scratch, readOnly == "TODAY.ANS" ? 0444 : 0644,
-                                            readOnly == "TODAY.ASC" ? 0444 : 0644, *runAs);
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.errors,
-            "tallyboard: Cannot write bulletin " + GetParam().readOnly + ": Permission denied.\n");
-  EXPECT_EQ(readFile("TODAY.ANS"), "old colour");
-  EXPECT_EQ(readFile("TODAY.ASC"), "old plain");
+  BinaryResult result = runInBoardDirectory(scratch, c.colourMode, c.plainMode, *runAs, c.logMode);
+  EXPECT_EQ(result.exitStatus, c.exitStatus);
+  EXPECT_EQ(result.errors, c.errors);
+  if (c.exitStatus == 0) {
+    EXPECT_EQ(readFile("TODAY.ANS").substr(0, 2), "\x01L");
+    EXPECT_EQ(readFile("TODAY.ASC").substr(0, 2), "\x01L");
+  } else {
+    EXPECT_EQ(readFile("TODAY.ANS"), "old colour");
+    EXPECT_EQ(readFile("TODAY.ASC"), "old plain");
+  }
+  struct stat colour {
+  }, plain{};
+  ::stat("TODAY.ANS", &colour);
+  ::stat("TODAY.ASC", &plain);
+  EXPECT_EQ(colour.st_mode & 07777, c.colourMode) << "a replaced bulletin keeps its mode";
+  EXPECT_EQ(plain.st_mode & 07777, c.plainMode);
   EXPECT_EQ(leftoverTemporaries("."), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Permissions, ReadOnlyBulletin,
-                         ::testing::Values(ReadOnlyCase{"TODAY.ANS"}, ReadOnlyCase{"TODAY.ASC"}));
-
-TEST(Permissions, WritableBulletinsOfTheBoardAreReplaced) {
-  auto runAs = asBoardUser();
-  if (!runAs) GTEST_SKIP() << "running as root without setpriv: no way to run as another user";
-  ScratchDirectory scratch;
-  BinaryResult result = runInBoardDirectory(scratch, 0644, 0600, *runAs);
-  EXPECT_EQ(result.exitStatus, 0) << result.errors;
-  EXPECT_EQ(readFile("TODAY.ASC").size(), 450u + 1u);
-  EXPECT_EQ(readFile("TODAY.ANS").substr(0, 2), "\x01L");
-  struct stat plain {};
-  ::stat("TODAY.ASC", &plain);
-  EXPECT_EQ(plain.st_mode & 0777, 0600u) << "a replaced bulletin keeps its mode";
-}
-
-TEST(Permissions, ALogTheBoardMayNotReadSaysWhy) {
-  auto runAs = asBoardUser();
-  if (!runAs) GTEST_SKIP() << "running as root without setpriv: no way to run as another user";
-  ScratchDirectory scratch;
-  BinaryResult result = runInBoardDirectory(scratch, 0644, 0644, *runAs, 0);
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.errors, "tallyboard: Cannot read log file 122194.LOG: Permission denied.\n");
-  EXPECT_EQ(readFile("TODAY.ANS"), "old colour");
-}
-
-// Root may write the file, so root may replace it: as every other tool.
-TEST(Permissions, RootReplacesAReadOnlyBulletin) {
-  if (::geteuid() != 0) GTEST_SKIP() << "not running as root";
-  ScratchDirectory scratch;
-  writeFile("122194.LOG", "++ logon\r\n");
-  writeFile("TODAY.ANS", "old colour");
-  ::chmod("TODAY.ANS", 0444);
-  EXPECT_EQ(BinaryRun({"today"}).run(scratch.path()).exitStatus, 0);
-  EXPECT_EQ(readFile("TODAY.ANS").substr(0, 2), "\x01L");
-}
+// Root may write any file, so root may replace a read-only one: as every other tool.
+INSTANTIATE_TEST_SUITE_P(
+    Permissions, BulletinModes,
+    ::testing::Values(ModeCase{"readOnlyColour", 0444, 0644, 0644, false, 1,
+                               "tallyboard: Cannot write bulletin TODAY.ANS: Permission denied.\n"},
+                      ModeCase{"readOnlyPlain", 0644, 0444, 0644, false, 1,
+                               "tallyboard: Cannot write bulletin TODAY.ASC: Permission denied.\n"},
+                      ModeCase{"writableOnesOfTheBoard", 0644, 0600, 0644, false, 0, ""},
+                      ModeCase{"aLogTheBoardMayNotRead", 0644, 0644, 0, false, 1,
+                               "tallyboard: Cannot read log file 122194.LOG: Permission denied.\n"},
+                      ModeCase{"readOnlyReplacedByRoot", 0444, 0644, 0644, true, 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Permissions, ADirectoryTheBoardMayNotWriteIsNamedAsTheCause) {
   auto runAs = asBoardUser();
@@ -139,6 +137,7 @@ struct ForeignLinkCase {
   uid_t targetOwner;  // of the file, or of its directory when it is still to be made
   bool targetExists;
   int exitStatus;
+  const char* refusedTarget = "";  // what the refusal says the link leads to
 };
 
 void PrintTo(const ForeignLinkCase& c, std::ostream* out) { *out << c.name; }
@@ -175,20 +174,195 @@ TEST_P(ForeignLink, IsFollowedOnlyToAFileOfItsMaker) {
   }
   EXPECT_FALSE(std::filesystem::exists("etc/new"));
   EXPECT_EQ(result.errors,
-            "tallyboard: Cannot write bulletin TODAY.ANS: a link of user nobody to a file of user "
-            "root.\n");
+            std::string("tallyboard: Cannot write bulletin TODAY.ANS: a link of user "
+                        "nobody to ") +
+                GetParam().refusedTarget + " of user root.\n");
   EXPECT_EQ(readFile("etc/shadow"), "root's secrets");
   EXPECT_EQ(readFile("TODAY.ASC"), "old plain");
   EXPECT_EQ(leftoverTemporaries("etc"), std::vector<std::string>{});
   EXPECT_EQ(leftoverTemporaries("."), std::vector<std::string>{});
 }
 
+INSTANTIATE_TEST_SUITE_P(Permissions, ForeignLink,
+                         ::testing::Values(ForeignLinkCase{"toAFileOfRoot", 0, true, 1, "a file"},
+                                           ForeignLinkCase{"toAFileOfTheBoard", boardUser, true, 0},
+                                           ForeignLinkCase{"toANewFileInADirectoryOfRoot", 0, false,
+                                                           1, "a file in a directory"},
+                                           ForeignLinkCase{"toANewFileInADirectoryOfTheBoard",
+                                                           boardUser, false, 0}));
+
+// A symbolic link made by `maker`, as that user would make it.
+void makeLinkAs(uid_t maker, const std::string& text, const std::string& path) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (maker != 0 && (::setgid(boardGroup) != 0 || ::setuid(maker) != 0)) ::_exit(2);
+    ::_exit(::symlink(text.c_str(), path.c_str()) == 0 ? 0 : 1);
+  }
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  ASSERT_EQ(status, 0) << "link " << path << " -> " << text;
+}
+
+// Every entry of a directory with its owner, mode and bytes, to compare before and after.
+std::map<std::string, std::string> snapshot(const std::string& directory) {
+  std::map<std::string, std::string> entries;
+  for (auto& entry : std::filesystem::directory_iterator(directory)) {
+    struct stat info {};
+    ::lstat(entry.path().c_str(), &info);
+    std::string bytes = S_ISREG(info.st_mode) ? readFile(entry.path()) : "";
+    entries[entry.path().filename().string()] =
+        std::to_string(info.st_uid) + " " + std::to_string(info.st_mode) + " " + bytes;
+  }
+  return entries;
+}
+
+void makeDirectory(const std::string& path, uid_t owner) {
+  std::filesystem::create_directory(path);
+  ::chmod(path.c_str(), 0755);
+  EXPECT_EQ(::chown(path.c_str(), owner, owner == 0 ? 0 : boardGroup), 0) << path;
+}
+
+// The board's own directory, and one of root's with root's private file,
+// where a link on the way to the bulletins may lead.
+void boardAndRootDirectories() {
+  ownedByTheBoard(".");
+  ::chmod(".", 0755);
+  makeDirectory("boarddir", boardUser);
+  makeDirectory("rootdir", 0);
+  writeFile("122194.LOG", "++ logon\r\n");
+  ownedByTheBoard("122194.LOG");
+}
+
+struct LinkSpec {
+  const char* path;
+  const char* text;
+  uid_t maker;
+};
+
+struct PathLinkCase {
+  const char* name;
+  bool realBulletinDirectory;  // gfiles a directory of the board's, not a link
+  std::vector<LinkSpec> links;
+  bool rootsBulletin;   // root's TODAY.ANS in rootdir
+  bool asBoard;         // the run as the board's user, not root
+  const char* written;  // where the colour bulletin lands; none: refused
+};
+
+void PrintTo(const PathLinkCase& c, std::ostream* out) { *out << c.name; }
+
+class LinkOnThePath : public ::testing::TestWithParam<PathLinkCase> {};
+
+TEST_P(LinkOnThePath, IsFollowedOnlyToWhatItsMakerOwns) {
+  if (::geteuid() != 0) GTEST_SKIP() << "not running as root";
+  auto boardRun = asBoardUser();
+  if (!boardRun) GTEST_SKIP() << "no setpriv";
+  const PathLinkCase& c = GetParam();
+  ScratchDirectory scratch;
+  boardAndRootDirectories();
+  if (c.realBulletinDirectory) makeDirectory("gfiles", boardUser);
+  if (c.rootsBulletin) {
+    writeFile("rootdir/TODAY.ANS", "root's colour");
+    ::chmod("rootdir/TODAY.ANS", 0600);
+  }
+  writeBoardFile("boarddir/today.ans", "board's colour", 0644);
+  for (const LinkSpec& link : c.links) makeLinkAs(link.maker, link.text, link.path);
+  const auto rootBefore = snapshot("rootdir");
+
+  BinaryRun run({"gfiles/today"});
+  if (c.asBoard) {
+    run.runAs = *boardRun;
+    run.fakeClock = false;
+    run.arguments.insert(run.arguments.begin(), "--date=1994-12-21");
+  }
+  BinaryResult result = run.run(scratch.path());
+  if (c.written) {
+    EXPECT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_EQ(readFile(c.written).substr(0, 2), "\x01L");
+  } else {
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.errors,
+              "tallyboard: Cannot write bulletin gfiles/TODAY.ANS: a link of user nobody to a "
+              "directory of user root.\n");
+  }
+  EXPECT_EQ(snapshot("rootdir"), rootBefore) << "root's directory as it was";
+  for (const char* directory : {".", "boarddir", "rootdir"})
+    EXPECT_EQ(leftoverTemporaries(directory), std::vector<std::string>{}) << directory;
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Permissions, ForeignLink,
-    ::testing::Values(ForeignLinkCase{"toAFileOfRoot", 0, true, 1},
-                      ForeignLinkCase{"toAFileOfTheBoard", boardUser, true, 0},
-                      ForeignLinkCase{"toANewFileInADirectoryOfRoot", 0, false, 1},
-                      ForeignLinkCase{"toANewFileInADirectoryOfTheBoard", boardUser, false, 0}));
+    Permissions, LinkOnThePath,
+    ::testing::Values(PathLinkCase{"theBulletinDirectoryToOneOfRoot",
+                                   false,
+                                   {{"gfiles", "rootdir", boardUser}},
+                                   true,
+                                   false,
+                                   nullptr},
+                      PathLinkCase{"theBulletinDirectoryToOneOfRootWithoutABulletin",
+                                   false,
+                                   {{"gfiles", "rootdir", boardUser}},
+                                   false,
+                                   false,
+                                   nullptr},
+                      PathLinkCase{"aDirectoryBelowTheBulletinDirectory",
+                                   true,
+                                   {{"gfiles/TODAY.ANS", "sub/TODAY.ANS", 0},
+                                    {"gfiles/sub", "../rootdir", boardUser}},
+                                   true,
+                                   false,
+                                   nullptr},
+                      PathLinkCase{"oneOfRootToTheBoardsDirectory",
+                                   false,
+                                   {{"gfiles", "boarddir", 0}},
+                                   false,
+                                   false,
+                                   "boarddir/today.ans"},
+                      PathLinkCase{"oneOfTheBoardToItsOwnDirectory",
+                                   false,
+                                   {{"gfiles", "boarddir", boardUser}},
+                                   false,
+                                   false,
+                                   "boarddir/today.ans"},
+                      PathLinkCase{"oneOfRootToTheBoardsFileInARunOfTheBoard",
+                                   true,
+                                   {{"gfiles/TODAY.ANS", "../boarddir/today.ans", 0}},
+                                   false,
+                                   true,
+                                   "boarddir/today.ans"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The board's user swaps its bulletin directory for a link to root's, and
+// back, as fast as it can, while root runs again and again: the check and
+// the write must be of one and the same directory.
+TEST(Permissions, ADirectorySwappedDuringTheRunsNeverLetsOneWriteInRootsDirectory) {
+  if (::geteuid() != 0) GTEST_SKIP() << "not running as root";
+  ScratchDirectory scratch;
+  boardAndRootDirectories();
+  writeFile("rootdir/TODAY.ANS", "root's colour");
+  ::chmod("rootdir/TODAY.ANS", 0600);
+  makeDirectory("gfiles", boardUser);
+  makeLinkAs(boardUser, "rootdir", "other");
+  const auto rootBefore = snapshot("rootdir");
+  pid_t swapper = ::fork();
+  if (swapper == 0) {
+    if (::setgid(boardGroup) != 0 || ::setuid(boardUser) != 0) ::_exit(2);
+    for (;;) ::renameat2(AT_FDCWD, "gfiles", AT_FDCWD, "other", RENAME_EXCHANGE);
+  }
+  std::map<int, int> outcomes;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (std::chrono::steady_clock::now() < deadline) {
+    BinaryRun run({"gfiles/today"});
+    run.clockRate = 50;  // the second's pause in a moment: many runs in the time
+    ++outcomes[run.run(scratch.path()).exitStatus];
+  }
+  ::kill(swapper, SIGKILL);
+  ::waitpid(swapper, nullptr, 0);
+  std::string tally;
+  for (auto [status, runs] : outcomes)
+    tally += " " + std::to_string(runs) + " x " + std::to_string(status);
+  EXPECT_EQ(snapshot("rootdir"), rootBefore) << "runs:" << tally;
+  for (const char* directory : {".", "gfiles", "other", "rootdir"})
+    EXPECT_EQ(leftoverTemporaries(directory), std::vector<std::string>{}) << directory;
+}
 
 }  // namespace
 }  // namespace tallyboard::testing

@@ -79,8 +79,9 @@ pid_t BinaryRun::start(const std::filesystem::path& directory) {
     }
     if (fakeClock) {
       ::setenv("LD_PRELOAD", library.c_str(), 1);
-      ::setenv("FAKETIME", ((frozenClock ? "" : "@") + date).c_str(), 1);
-      if (!frozenClock) ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
+      std::string rate = clockRate > 1 ? " x" + std::to_string(clockRate) : "";
+      ::setenv("FAKETIME", ((frozenClock ? "" : "@") + date + rate).c_str(), 1);
+      if (!frozenClock && clockRate <= 1) ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
     }
     ::setenv("TZ", timeZone.c_str(), 1);
     // A sanitized build wants its runtime first; the clock library comes first here.

@@ -27,6 +27,10 @@ struct BinaryRun {
 
   std::vector<std::string> arguments;
   std::string date;  // the clock starts here and runs on
+  // Above 1: every clock of the run, the monotonic one and its sleeps and
+  // waits too, runs this many times as fast: a second's pause, or a wait
+  // of a minute for a lock that is really held, passes in a moment.
+  int clockRate = 1;
   std::optional<rlim_t> fileSizeLimit;
   bool closedStdout = false;
   bool stderrIntoStdout = false;  // both on one pipe, as on one terminal

@@ -1,5 +1,6 @@
 #include "tests/testing/fake_services.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -69,7 +70,15 @@ void FakeKeyboard::waitForKey(std::int64_t timeoutNs) {
 }
 
 int FaultyFileSystem::open(const std::string& path, int flags, mode_t mode) {
-  return pass("open", EACCES, [&] { return real_.open(path, flags, mode); });
+  return lookingUp(flags, pass("open", EACCES, [&] { return real_.open(path, flags, mode); }));
+}
+int FaultyFileSystem::openAt(int directoryFd, const std::string& name, int flags, mode_t mode) {
+  return lookingUp(
+      flags, pass("openAt", EACCES, [&] { return real_.openAt(directoryFd, name, flags, mode); }));
+}
+int FaultyFileSystem::lookingUp(int flags, int fd) {
+  if (fd >= 0 && (flags & (O_PATH | O_DIRECTORY)) != 0) lookupFds_.insert(fd);
+  return fd;
 }
 ssize_t FaultyFileSystem::read(int fd, void* buffer, size_t size) {
   return pass("read", EIO, [&] { return real_.read(fd, buffer, size); });
@@ -83,7 +92,8 @@ int FaultyFileSystem::fsync(int fd) {
 int FaultyFileSystem::close(int fd) {
   // A close that fails has still released the descriptor.
   int result = real_.close(fd);
-  return pass("close", EIO, [&] { return result; });
+  bool lookup = lookupFds_.erase(fd) > 0;
+  return pass(lookup ? "closeLookup" : "close", EIO, [&] { return result; });
 }
 int FaultyFileSystem::fchmod(int fd, mode_t mode) {
   return pass("fchmod", EPERM, [&] { return real_.fchmod(fd, mode); });
@@ -91,27 +101,26 @@ int FaultyFileSystem::fchmod(int fd, mode_t mode) {
 int FaultyFileSystem::fchown(int fd, uid_t owner, gid_t group) {
   return pass("fchown", EPERM, [&] { return real_.fchown(fd, owner, group); });
 }
-int FaultyFileSystem::rename(const std::string& from, const std::string& to) {
-  return pass("rename", EIO, [&] { return real_.rename(from, to); });
+int FaultyFileSystem::renameAt(int fromDirectoryFd, const std::string& from, int toDirectoryFd,
+                               const std::string& to) {
+  return pass("renameAt", EIO,
+              [&] { return real_.renameAt(fromDirectoryFd, from, toDirectoryFd, to); });
 }
-int FaultyFileSystem::unlink(const std::string& path) {
-  return pass("unlink", EIO, [&] { return real_.unlink(path); });
+int FaultyFileSystem::unlinkAt(int directoryFd, const std::string& name) {
+  return pass("unlinkAt", EIO, [&] { return real_.unlinkAt(directoryFd, name); });
 }
-int FaultyFileSystem::lstat(const std::string& path, struct stat* info) {
-  return pass("lstat", EIO, [&] { return real_.lstat(path, info); });
+int FaultyFileSystem::statAt(int fd, const std::string& name, struct stat* info, int flags) {
+  return pass("statAt", EIO, [&] { return real_.statAt(fd, name, info, flags); });
 }
-int FaultyFileSystem::stat(const std::string& path, struct stat* info) {
-  return pass("stat", EIO, [&] { return real_.stat(path, info); });
+int FaultyFileSystem::readLinkAt(int fd, const std::string& name, std::string* target) {
+  return pass("readLinkAt", EIO, [&] { return real_.readLinkAt(fd, name, target); });
 }
-int FaultyFileSystem::readlink(const std::string& path, std::string* target) {
-  return pass("readlink", EIO, [&] { return real_.readlink(path, target); });
+int FaultyFileSystem::listDirectory(int directoryFd, std::vector<std::string>* names) {
+  return pass("listDirectory", EIO, [&] { return real_.listDirectory(directoryFd, names); });
 }
-int FaultyFileSystem::listDirectory(const std::string& path, std::vector<std::string>* names) {
-  return pass("listDirectory", EIO, [&] { return real_.listDirectory(path, names); });
-}
-
-int FaultyFileSystem::effectiveAccess(const std::string& path, int mode) {
-  return pass("effectiveAccess", EACCES, [&] { return real_.effectiveAccess(path, mode); });
+int FaultyFileSystem::effectiveAccessAt(int directoryFd, const std::string& name, int mode) {
+  return pass("effectiveAccessAt", EACCES,
+              [&] { return real_.effectiveAccessAt(directoryFd, name, mode); });
 }
 int FaultyFileSystem::currentDirectory(std::string* path) {
   return pass("currentDirectory", EACCES, [&] { return real_.currentDirectory(path); });

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,7 @@ class FakeJobControl : public JobControl {
 class FakeTicker : public Ticker {
  public:
   std::int64_t nowNs() override { return now; }
+  void sleepNs(std::int64_t ns) override { now += ns; }
   std::int64_t now = 1000000000;
 };
 
@@ -98,7 +100,9 @@ class StringSink : public ByteSink {
 };
 
 // Passes every call on, except that call number `failAt` (counted from 1)
-// fails with an error that call would realistically give.
+// fails with an error that call would realistically give. The close of a
+// descriptor opened only to look a path up (O_PATH) or of a directory is
+// named "closeLookup": nothing was read or written through it.
 class FaultyFileSystem : public FileSystem {
  public:
   explicit FaultyFileSystem(FileSystem& real, int failAt = 0) : real_(real), failAt_(failAt) {}
@@ -107,22 +111,23 @@ class FaultyFileSystem : public FileSystem {
   const std::vector<std::string>& callNames() const { return callNames_; }
 
   int open(const std::string& path, int flags, mode_t mode) override;
+  int openAt(int directoryFd, const std::string& name, int flags, mode_t mode) override;
   ssize_t read(int fd, void* buffer, size_t size) override;
   ssize_t write(int fd, const void* buffer, size_t size) override;
   int fsync(int fd) override;
   int close(int fd) override;
   int fchmod(int fd, mode_t mode) override;
   int fchown(int fd, uid_t owner, gid_t group) override;
-  int rename(const std::string& from, const std::string& to) override;
-  int unlink(const std::string& path) override;
-  int lstat(const std::string& path, struct stat* info) override;
-  int stat(const std::string& path, struct stat* info) override;
-  int readlink(const std::string& path, std::string* target) override;
-  int listDirectory(const std::string& path, std::vector<std::string>* names) override;
+  int renameAt(int fromDirectoryFd, const std::string& from, int toDirectoryFd,
+               const std::string& to) override;
+  int unlinkAt(int directoryFd, const std::string& name) override;
+  int statAt(int fd, const std::string& name, struct stat* info, int flags) override;
+  int readLinkAt(int fd, const std::string& name, std::string* target) override;
+  int listDirectory(int directoryFd, std::vector<std::string>* names) override;
   int currentDirectory(std::string* path) override;
   int waitForInput(int fd, int timeoutMs) override;
   int flock(int fd, int operation) override;
-  int effectiveAccess(const std::string& path, int mode) override;
+  int effectiveAccessAt(int directoryFd, const std::string& name, int mode) override;
 
  private:
   template <typename Call>
@@ -134,8 +139,11 @@ class FaultyFileSystem : public FileSystem {
     return call();
   }
 
+  int lookingUp(int flags, int fd);
+
   FileSystem& real_;
   int failAt_;
+  std::set<int> lookupFds_;
   int calls_ = 0;
   std::vector<std::string> callNames_;
 };

@@ -1,0 +1,183 @@
+#include "platform/checked_path.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/failure.h"
+#include "platform/name_lookup.h"
+
+namespace tallyboard {
+namespace {
+
+// As many links as the kernel follows in one path (its ELOOP limit).
+constexpr int maxLinksFollowed = 40;
+
+std::string userName(uid_t user) {
+  passwd entry{};
+  passwd* found = nullptr;
+  char text[4096];
+  if (::getpwuid_r(user, &entry, text, sizeof text, &found) == 0 && found) return found->pw_name;
+  return std::to_string(user);
+}
+
+bool isHere(const std::string& name) { return name.empty() || name == "."; }
+
+}  // namespace
+
+std::vector<PathName> splitPath(const std::string& path, std::string_view separators,
+                                bool anyCase) {
+  std::vector<PathName> names(1, PathName{"", anyCase});
+  for (char c : path) {
+    if (separators.find(c) != std::string_view::npos) {
+      names.push_back(PathName{"", anyCase});
+    } else {
+      names.back().name += c;
+    }
+  }
+  return names;
+}
+
+CheckedWalk::CheckedWalk(FileSystem& files, std::string refusal, std::string directoryFailure)
+    : files_(files), refusal_(std::move(refusal)), directoryFailure_(std::move(directoryFailure)) {}
+
+CheckedEntry CheckedWalk::directory(const std::vector<PathName>& names, bool absolute) {
+  Place reached = through(start(absolute, absolute ? "/" : ""), names);
+  return openForReading({std::move(reached), ".", std::nullopt});
+}
+
+CheckedEntry CheckedWalk::entry(const CheckedEntry& directory, const PathName& name) {
+  return openForReading(within(copyOf(directory.directory.fd(), directory.path), name));
+}
+
+CheckedWalk::Place CheckedWalk::start(bool absolute, const std::string& path) {
+  Place place{
+      FileHandle(files_, files_.openAt(AT_FDCWD, absolute ? "/" : ".", O_PATH | O_DIRECTORY, 0)),
+      path};
+  if (place.fd.fd() < 0) failDirectory(path, -place.fd.fd());
+  return place;
+}
+
+CheckedWalk::Place CheckedWalk::copyOf(int directoryFd, const std::string& path) {
+  Place place{FileHandle(files_, files_.openAt(directoryFd, ".", O_PATH | O_DIRECTORY, 0)), path};
+  if (place.fd.fd() < 0) failDirectory(path, -place.fd.fd());
+  return place;
+}
+
+CheckedWalk::Place CheckedWalk::through(Place from, const std::vector<PathName>& names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const PathName& part = names[i];
+    if (isHere(part.name)) continue;
+    std::string name =
+        part.anyCase && part.name != ".."
+            ? findEntry(files_, from.fd.fd(), part.name, refusal_).value_or(part.name)
+            : part.name;
+    std::string path = joinPath(from.path, name);
+    FileHandle next(files_, files_.openAt(from.fd.fd(), name, O_PATH | O_NOFOLLOW, 0));
+    if (next.fd() < 0) {
+      // Named as given from here on: nothing of it exists to be matched.
+      for (std::size_t rest = i + 1; rest < names.size(); ++rest)
+        if (!isHere(names[rest].name)) path = joinPath(path, names[rest].name);
+      failDirectory(path, -next.fd());
+    }
+    struct stat info = statOf(next.fd());
+    if (S_ISLNK(info.st_mode)) {
+      from = Place{followToDirectory(from, next, info.st_uid).fd, path};
+      continue;
+    }
+    if (!S_ISDIR(info.st_mode)) failDirectory(path, ENOTDIR);
+    from = Place{std::move(next), path};
+  }
+  return from;
+}
+
+CheckedWalk::Reached CheckedWalk::within(Place directory, const PathName& part) {
+  std::string name =
+      part.anyCase ? findEntry(files_, directory.fd.fd(), part.name, refusal_).value_or(part.name)
+                   : part.name;
+  FileHandle entry(
+      files_, files_.openAt(directory.fd.fd(), isHere(name) ? "." : name, O_PATH | O_NOFOLLOW, 0));
+  if (entry.fd() == -ENOENT) return {std::move(directory), name, std::nullopt};
+  if (entry.fd() < 0) fail(-entry.fd());
+  struct stat info = statOf(entry.fd());
+  if (!S_ISLNK(info.st_mode)) return {std::move(directory), name, info};
+  return followToEntry(directory, entry, info.st_uid);
+}
+
+// The link's own descriptor is read, so its text is that of the very link
+// whose owner was checked, whatever was swapped in since.
+std::vector<PathName> CheckedWalk::linkText(const FileHandle& link) {
+  if (++linksFollowed_ > maxLinksFollowed) fail(ELOOP);
+  std::string text;
+  int result = files_.readLinkAt(link.fd(), "", &text);
+  if (result < 0) fail(-result);
+  if (text.empty()) fail(ENOENT);
+  return splitPath(text, "/", false);
+}
+
+CheckedWalk::Place CheckedWalk::followToDirectory(const Place& at, const FileHandle& link,
+                                                  uid_t linkOwner) {
+  std::vector<PathName> names = linkText(link);
+  bool absolute = names.front().name.empty() && names.size() > 1;
+  Place target = through(absolute ? start(true, "/") : copyOf(at.fd.fd(), at.path), names);
+  checkLink(linkOwner, statOf(target.fd.fd()).st_uid, "a directory");
+  return target;
+}
+
+CheckedWalk::Reached CheckedWalk::followToEntry(const Place& at, const FileHandle& link,
+                                                uid_t linkOwner) {
+  std::vector<PathName> names = linkText(link);
+  bool absolute = names.front().name.empty() && names.size() > 1;
+  PathName last = names.back();
+  names.pop_back();
+  Place directory = through(absolute ? start(true, "/") : copyOf(at.fd.fd(), at.path), names);
+  Reached target = within(std::move(directory), last);
+  if (target.info) {
+    checkLink(linkOwner, target.info->st_uid,
+              S_ISDIR(target.info->st_mode) ? "a directory" : "a file");
+  } else {
+    checkLink(linkOwner, statOf(target.directory.fd.fd()).st_uid, "a file in a directory");
+  }
+  return target;
+}
+
+// Root may write anywhere anyway, and a sysop setting the board up as root
+// makes such links; any other user's link may lead only to what is theirs.
+void CheckedWalk::checkLink(uid_t linkOwner, uid_t targetOwner, const char* target) const {
+  if (linkOwner == ::geteuid() || linkOwner == 0 || linkOwner == targetOwner) return;
+  throw Failure(refusal_ + ": a link of user " + userName(linkOwner) + " to " + target +
+                " of user " + userName(targetOwner) + ".");
+}
+
+struct stat CheckedWalk::statOf(int fd) const {
+  struct stat info {};
+  int result = files_.statAt(fd, "", &info, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW);
+  if (result < 0) fail(-result);
+  return info;
+}
+
+// O_PATH serves the walk; the lock and the flush after the renames need a
+// descriptor the directory was opened for.
+CheckedEntry CheckedWalk::openForReading(Reached reached) {
+  CheckedEntry entry{
+      FileHandle(files_, files_.openAt(reached.directory.fd.fd(), ".", O_RDONLY | O_DIRECTORY, 0)),
+      {},
+      std::move(reached.name),
+      reached.info,
+      reached.directory.path.empty() ? "." : reached.directory.path};
+  if (entry.directory.fd() < 0) failDirectory(entry.path, -entry.directory.fd());
+  entry.directoryInfo = statOf(entry.directory.fd());
+  return entry;
+}
+
+void CheckedWalk::fail(int errorNumber) const {
+  throw Failure(describeError(refusal_, errorNumber));
+}
+
+void CheckedWalk::failDirectory(const std::string& path, int errorNumber) const {
+  throw Failure(describeError(directoryFailure_ + " " + (path.empty() ? "." : path), errorNumber));
+}
+
+}  // namespace tallyboard
