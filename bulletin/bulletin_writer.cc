@@ -1,7 +1,6 @@
 #include "bulletin/bulletin_writer.h"
 
 #include "bulletin/bulletin_names.h"
-#include "bulletin/usage_chart.h"
 #include "console/screen_layout.h"
 #include "platform/directory_lock.h"
 #include "platform/printable.h"
@@ -52,12 +51,6 @@ void noteOtherLinks(const BulletinOutputs& outputs, const ReplacementFile& file)
 }
 
 }  // namespace
-
-void writeBulletins(const BulletinOutputs& outputs, const std::string& dateText,
-                    const std::string& bulletinBase, const UsageTallies& tallies) {
-  writeBulletins(outputs, bulletinBase,
-                 [&](ChartVariant variant) { return chartLines(tallies, dateText, variant); });
-}
 
 void writeBulletins(const BulletinOutputs& outputs, const std::string& bulletinBase,
                     const BulletinLines& linesOf) {

@@ -10,7 +10,6 @@
 #include "platform/byte_sink.h"
 #include "platform/file_system.h"
 #include "platform/ticker.h"
-#include "tally/usage_tallies.h"
 
 namespace tallyboard {
 
@@ -31,11 +30,8 @@ struct BulletinOutputs {
   std::function<void()> showScreen;
 };
 
-void writeBulletins(const BulletinOutputs& outputs, const std::string& dateText,
-                    const std::string& bulletinBase, const UsageTallies& tallies);
-
-// The same for any bulletin: `linesOf` gives its lines, without line ends,
-// in the colour variant and then in the plain one.
+// `linesOf` gives the bulletin's lines, without line ends, in the colour
+// variant and then in the plain one.
 using BulletinLines = std::function<std::vector<std::string>(ChartVariant)>;
 void writeBulletins(const BulletinOutputs& outputs, const std::string& bulletinBase,
                     const BulletinLines& linesOf);

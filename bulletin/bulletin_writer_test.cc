@@ -11,15 +11,17 @@
 namespace tallyboard {
 namespace {
 
+using testing::callsOfADryRun;
 using testing::FaultyFileSystem;
 using testing::leftoverTemporaries;
+using testing::numberOfCall;
 using testing::readFile;
 using testing::rowText;
 using testing::ScratchDirectory;
 using testing::writeFile;
 
 struct Writer {
-  std::string dateText = "12-21-1994";
+  CalendarDate day{1994, 12, 21};
   PosixFileSystem real;
   FileSystem* files = &real;
   TextConsole console;
@@ -29,8 +31,8 @@ struct Writer {
 
   Writer() { console.clear(); }
   void write(const std::string& base, const UsageTallies& tallies = {}) {
-    writeBulletins({*files, console, ticker, notes, [this] { ++screensShown; }}, dateText, base,
-                   tallies);
+    writeBulletins({*files, console, ticker, notes, [this] { ++screensShown; }}, base,
+                   [&](ChartVariant variant) { return chartLines(tallies, day, variant); });
   }
   std::string failure(const std::string& base) {
     try {
@@ -175,14 +177,14 @@ TEST(WriteBulletins, AFailedRenameLeavesEachBulletinWholeOldOrNew) {
     ScratchDirectory scratch;
     writeFile("TODAY.ANS", "old colour");
     writeFile("TODAY.ASC", "old plain");
-    Writer counting;
-    FaultyFileSystem counted(counting.real);
-    counting.files = &counted;
-    counting.write("TODAY");
+    PosixFileSystem real;
+    auto calls = callsOfADryRun(real, [](FileSystem& files) {
+      Writer counting;
+      counting.files = &files;
+      counting.write("TODAY");
+    });
     const std::string newColour = readFile("TODAY.ANS");
-    const auto& names = counted.callNames();
-    int call = 0;
-    for (int seen = 0; seen < renameToFail; ++call) seen += names[call] == "renameAt";
+    const int call = numberOfCall(calls, "renameAt", renameToFail);
     writeFile("TODAY.ANS", "old colour");
     writeFile("TODAY.ASC", "old plain");
 

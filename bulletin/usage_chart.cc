@@ -1,7 +1,5 @@
 #include "bulletin/usage_chart.h"
 
-#include <utility>
-
 #include "bulletin/line_maker.h"
 
 namespace tallyboard {
@@ -13,15 +11,21 @@ constexpr char verticalLine = '\xB3';
 constexpr char block = '\xB1';
 
 const std::string titleLead = std::string(23, ' ') + "BBS Usage Statistics for ";
-const std::string scale = std::string(17, ' ') + "10" + std::string(8, ' ') + "20" +
+// The marks stand over the block they count, the tenth from the bar's start.
+const std::string labelRoom(widestKindLabel, ' ');
+const std::string scale = labelRoom + std::string(9, ' ') + "10" + std::string(8, ' ') + "20" +
                           std::string(8, ' ') + "30" + std::string(8, ' ') + "40" +
                           std::string(8, ' ') + "50" + std::string(9, ' ') + "60+";
-const std::string topRule = std::string(8, ' ') + topLeftCorner + std::string(68, tickMark);
-const std::string spacer = std::string(8, ' ') + verticalLine;
+const std::string topRule = labelRoom + topLeftCorner + std::string(maxBarBlocks + 1, tickMark);
+const std::string spacer = labelRoom + verticalLine;
 
-std::string rowLine(ChartVariant variant, std::string_view label, std::int16_t tally) {
+std::string rowLine(ChartVariant variant, std::string_view label, Count tally) {
   LineMaker line(variant);
-  line.prefix(ansiYellow).text(label).prefix(ansiGray).text(std::string_view(&verticalLine, 1));
+  line.prefix(ansiYellow)
+      .text(label)
+      .text(std::string(widestKindLabel - label.size(), ' '))
+      .prefix(ansiGray)
+      .text(std::string_view(&verticalLine, 1));
   for (int i = barBlocks(tally); i > 0; --i)
     line.prefix(ansiCyan).text(std::string_view(&block, 1));
   return line.take();
@@ -29,22 +33,19 @@ std::string rowLine(ChartVariant variant, std::string_view label, std::int16_t t
 
 }  // namespace
 
-int barBlocks(std::int16_t tally) {
-  // A negative tally never equals the count drawn, so its bar is full.
-  return tally >= 0 && tally < maxBarBlocks ? tally : maxBarBlocks;
-}
+int barBlocks(Count tally) { return tally < maxBarBlocks ? static_cast<int>(tally) : maxBarBlocks; }
 
-std::vector<std::string> chartLines(const UsageTallies& tallies, std::string_view dateText,
+std::vector<std::string> chartLines(const UsageTallies& tallies, const CalendarDate& day,
                                     ChartVariant variant) {
   auto line = [variant] { return LineMaker(variant); };
   std::vector<std::string> lines;
-  lines.push_back(line().prefix(ansiRed).text(titleLead).text(dateText).take());
+  lines.push_back(line().prefix(ansiRed).text(titleLead).text(formatDateText(day)).take());
   lines.emplace_back();
   lines.push_back(line().prefix(ansiWhite).text(scale).take());
   lines.push_back(line().prefix(ansiGray).text(topRule).take());
-  for (const auto& [label, field] : chartRows) {
+  for (const EventKind& kind : eventKinds) {
     lines.push_back(line().prefix(ansiGray).text(spacer).take());
-    lines.push_back(rowLine(variant, label, tallies.*field));
+    lines.push_back(rowLine(variant, kind.label, tallies.*kind.field));
   }
   lines.emplace_back();
   lines.push_back(line().prefix(ansiNormal).text(bulletinCreditText).take());

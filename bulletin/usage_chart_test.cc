@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numeric>
 #include <string>
 
@@ -14,9 +15,10 @@ std::size_t withLineEnds(const std::vector<std::string>& lines) {
       [](std::size_t sum, const std::string& line) { return sum + line.size() + 2; });
 }
 
-UsageTallies allTallies(std::int16_t value) {
-  return {value, value, value, value, value, value, value};
-}
+constexpr CalendarDate day{1994, 12, 21};
+constexpr Count mostCounted = std::numeric_limits<Count>::max();
+
+UsageTallies allTallies(Count value) { return {value, value, value, value, value, value, value}; }
 
 std::string withoutColourPrefixes(std::string line) {
   for (auto at = line.find('\x1b'); at != std::string::npos; at = line.find('\x1b'))
@@ -26,20 +28,20 @@ std::string withoutColourPrefixes(std::string line) {
 
 TEST(BarBlocks, OneBlockPerEventUpToAFullBar) {
   struct Case {
-    std::int16_t tally;
+    Count tally;
     int blocks;
   };
   for (Case c : {Case{0, 0}, Case{1, 1}, Case{66, 66}, Case{67, 67}, Case{68, 67}, Case{30000, 67},
-                 Case{32767, 67}, Case{-1, 67}, Case{-32768, 67}}) {
+                 Case{32768, 67}, Case{std::uint64_t{1} << 32, 67}, Case{mostCounted, 67}}) {
     EXPECT_EQ(barBlocks(c.tally), c.blocks) << c.tally;
   }
 }
 
 TEST(ChartLines, AllZeroChartByteForByte) {
-  auto plain = chartLines({}, "12-21-1994", ChartVariant::plain);
+  auto plain = chartLines({}, day, ChartVariant::plain);
   ASSERT_EQ(plain.size(), 20u);
   EXPECT_EQ(withLineEnds(plain), 446u);
-  EXPECT_EQ(withLineEnds(chartLines({}, "12-21-1994", ChartVariant::colour)), 696u);
+  EXPECT_EQ(withLineEnds(chartLines({}, day, ChartVariant::colour)), 696u);
 
   EXPECT_EQ(plain[0], std::string(23, ' ') + "BBS Usage Statistics for 12-21-1994");
   EXPECT_EQ(plain[0].size(), 58u);
@@ -59,7 +61,7 @@ TEST(ChartLines, AllZeroChartByteForByte) {
 }
 
 TEST(ChartLines, ColourLinesCarryTheirPrefixes) {
-  auto colour = chartLines({}, "12-21-1994", ChartVariant::colour);
+  auto colour = chartLines({}, day, ChartVariant::colour);
   EXPECT_EQ(colour[0].substr(0, 10), "\x1b[1;31;40m");
   EXPECT_EQ(colour[2].substr(0, 10), "\x1b[1;37;40m");
   EXPECT_EQ(colour[3].substr(0, 10), "\x1b[1;30;40m");
@@ -70,18 +72,17 @@ TEST(ChartLines, ColourLinesCarryTheirPrefixes) {
 
 TEST(ChartLines, BarsHaveOneBlockPerEventEachWithItsCyanPrefix) {
   UsageTallies tallies{3, 1, 0, 0, 0, 0, 0};
-  auto plain = chartLines(tallies, "12-21-1994", ChartVariant::plain);
-  auto colour = chartLines(tallies, "12-21-1994", ChartVariant::colour);
+  auto plain = chartLines(tallies, day, ChartVariant::plain);
+  auto colour = chartLines(tallies, day, ChartVariant::colour);
   EXPECT_EQ(plain[5], "Callers \xb3\xb1\xb1\xb1");
   EXPECT_EQ(colour[5].size(), 62u);
   EXPECT_EQ(colour[7], "\x1b[1;33;40mC-Drops \x1b[1;30;40m\xb3\x1b[1;36;40m\xb1");
 }
 
 TEST(ChartLines, FullBarsAreNeverFolded) {
-  for (std::int16_t tally :
-       {std::int16_t{67}, std::int16_t{68}, std::int16_t{30000}, std::int16_t{-1}}) {
-    auto plain = chartLines(allTallies(tally), "12-21-1994", ChartVariant::plain);
-    auto colour = chartLines(allTallies(tally), "12-21-1994", ChartVariant::colour);
+  for (Count tally : {Count{67}, Count{68}, Count{40000}, mostCounted}) {
+    auto plain = chartLines(allTallies(tally), day, ChartVariant::plain);
+    auto colour = chartLines(allTallies(tally), day, ChartVariant::colour);
     for (int row = 0; row < 7; ++row) {
       EXPECT_EQ(plain[5 + 2 * row].size(), 76u);
       EXPECT_EQ(colour[5 + 2 * row].size(), 766u);
@@ -93,9 +94,9 @@ TEST(ChartLines, FullBarsAreNeverFolded) {
 
 TEST(ChartLines, ColourLinesWithoutTheirPrefixesAreThePlainLines) {
   for (const UsageTallies& tallies :
-       {UsageTallies{}, UsageTallies{5, 0, 12, 67, 1, 300, 2}, allTallies(-5)}) {
-    auto plain = chartLines(tallies, "01-02-2003", ChartVariant::plain);
-    auto colour = chartLines(tallies, "01-02-2003", ChartVariant::colour);
+       {UsageTallies{}, UsageTallies{5, 0, 12, 67, 1, 300, 2}, allTallies(40000)}) {
+    auto plain = chartLines(tallies, CalendarDate{2003, 1, 2}, ChartVariant::plain);
+    auto colour = chartLines(tallies, CalendarDate{2003, 1, 2}, ChartVariant::colour);
     for (std::size_t i = 0; i < plain.size(); ++i)
       EXPECT_EQ(withoutColourPrefixes(colour[i]), plain[i]) << i;
   }

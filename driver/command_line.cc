@@ -123,6 +123,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
           return usageError(std::string("invalid number of days '") + optarg + "': give 1 to " +
                             std::to_string(maxHistoryDays));
         }
+        line.request.output = Output::tableOfDays;
         line.request.days = *days;
         break;
       }

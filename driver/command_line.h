@@ -9,12 +9,19 @@ namespace tallyboard {
 
 enum class DayChoice { today, yesterday, given };
 
+// What a run makes of the logs.
+enum class Output {
+  dayChart,     // the day's bar chart
+  tableOfDays,  // a row for each of `days` days, the run's day the last
+};
+
 // What a run is asked to do once the options are taken off.
 struct RunRequest {
   DayChoice day = DayChoice::today;
   CalendarDate givenDay;               // for DayChoice::given
   std::vector<std::string> baseWords;  // they form BulletinBase
-  int days = 0;                        // a table of that many days; 0: the day's chart
+  Output output = Output::dayChart;
+  int days = 1;  // for Output::tableOfDays
   bool operator==(const RunRequest&) const = default;
 };
 

@@ -10,7 +10,8 @@ void PrintTo(const CommandLine& line, std::ostream* out) {
   const RunRequest& r = line.request;
   *out << "action " << static_cast<int>(line.action) << ", problem [" << line.problem << "], day "
        << static_cast<int>(r.day) << " " << r.givenDay.year << "-" << r.givenDay.month << "-"
-       << r.givenDay.day << ", days " << r.days << ", words";
+       << r.givenDay.day << ", output " << static_cast<int>(r.output) << ", days " << r.days
+       << ", words";
   for (const auto& word : r.baseWords) *out << " [" << word << "]";
 }
 
@@ -23,16 +24,22 @@ struct ParseCase {
 
 CommandLine runOf(RunRequest request) { return {CommandLine::Action::run, std::move(request), ""}; }
 
-RunRequest onDay(CalendarDate day, std::vector<std::string> words, int days = 0) {
-  return {DayChoice::given, day, std::move(words), days};
+RunRequest onDay(CalendarDate day, std::vector<std::string> words) {
+  return {DayChoice::given, day, std::move(words)};
 }
 
-RunRequest yesterday(std::vector<std::string> words, int days = 0) {
-  return {DayChoice::yesterday, {}, std::move(words), days};
+RunRequest yesterday(std::vector<std::string> words) {
+  return {DayChoice::yesterday, {}, std::move(words)};
 }
 
-RunRequest today(std::vector<std::string> words, int days = 0) {
-  return {DayChoice::today, {}, std::move(words), days};
+RunRequest today(std::vector<std::string> words) {
+  return {DayChoice::today, {}, std::move(words)};
+}
+
+RunRequest tableOf(int days, RunRequest request) {
+  request.output = Output::tableOfDays;
+  request.days = days;
+  return request;
 }
 
 CommandLine only(CommandLine::Action action, std::vector<std::string> words = {}) {
@@ -59,10 +66,10 @@ TEST(ParseCommandLine, EveryFormOfEachOption) {
            {{"today", "-d", "1994-12-21", "two"}, runOf(onDay(day, {"today", "two"}))},
            {{"--yesterday", "x"}, runOf(yesterday({"x"}))},
            {{"x", "--y"}, runOf(yesterday({"x"}))},
-           {{"--days=7", "week"}, runOf(today({"week"}, 7))},
-           {{"--days", "31", "month"}, runOf(today({"month"}, 31))},
-           {{"--days=01", "--yesterday", "x"}, runOf(yesterday({"x"}, 1))},
-           {{"--days=7", "--days=3", "x"}, runOf(today({"x"}, 3))},
+           {{"--days=7", "week"}, runOf(tableOf(7, today({"week"})))},
+           {{"--days", "31", "month"}, runOf(tableOf(31, today({"month"})))},
+           {{"--days=01", "--yesterday", "x"}, runOf(tableOf(1, yesterday({"x"})))},
+           {{"--days=7", "--days=3", "x"}, runOf(tableOf(3, today({"x"})))},
            {{"--", "-x"}, runOf(today({"-x"}))},
            {{"--date=1994-12-21", "--", "--yesterday"}, runOf(onDay(day, {"--yesterday"}))},
            {{"-h"}, only(CommandLine::Action::help)},

@@ -10,9 +10,11 @@
 namespace tallyboard {
 namespace {
 
+using testing::callsOfADryRun;
 using testing::FakeWorld;
 using testing::FaultyFileSystem;
 using testing::leftoverTemporaries;
+using testing::numberOfCall;
 using testing::readFile;
 using testing::ScratchDirectory;
 using testing::writeFile;
@@ -48,9 +50,8 @@ TEST(FaultPoints, EveryFileSystemCallOfARunMayFailWithoutLoss) {
     ScratchDirectory scratch;
     prepare();
     PosixFileSystem real;
-    FaultyFileSystem counting(real);
-    ASSERT_EQ(FakeWorld().run({"today"}, counting), exitDone);
-    calls = counting.callNames();
+    calls = callsOfADryRun(
+        real, [](FileSystem& files) { ASSERT_EQ(FakeWorld().run({"today"}, files), exitDone); });
     newColour = readFile("TODAY.ANS");
     newPlain = readFile("TODAY.ASC");
   }
@@ -65,8 +66,8 @@ TEST(FaultPoints, EveryFileSystemCallOfARunMayFailWithoutLoss) {
   const std::set<std::string> tolerated = {"fchown", "waitForInput", "closeLookup"};
   for (const auto& call : calls)
     ASSERT_TRUE(covered.count(call)) << "a call the faults do not cover: " << call;
-  auto colourRenamed = std::find(calls.begin(), calls.end(), "renameAt") - calls.begin() + 1;
-  auto plainRenamed = calls.rend() - std::find(calls.rbegin(), calls.rend(), "renameAt");
+  const int colourRenamed = numberOfCall(calls, "renameAt");
+  const int plainRenamed = numberOfCall(calls, "renameAt", -1);
   // Both renames are done only once the directory is flushed; after that
   // only descriptors are let go: the run is done whatever fails.
   auto directoryFlushed =

@@ -10,6 +10,8 @@
 #include "driver/command_line.h"
 #include "driver/program_driver.h"
 #include "platform/byte_sink.h"
+#include "platform/data_output.h"
+#include "platform/failure.h"
 #include "platform/printable.h"
 #include "platform/signals.h"
 
@@ -46,17 +48,28 @@ int runOnTheRealSystem(const RunRequest& request) {
   return runProgram(request, services);
 }
 
+// The help and the version are read, or piped to a pager that may take
+// its time; a pipe closed early or a full disk fails as in any Unix tool.
+int writeOut(const std::string& text) {
+  ::signal(SIGPIPE, SIG_IGN);
+  try {
+    FdDataOutput(STDOUT_FILENO, "standard output").write(text);
+  } catch (const Failure& failure) {
+    FdSink(STDERR_FILENO).write("tallyboard: " + std::string(failure.what()) + "\n");
+    return exitFailed;
+  }
+  return exitDone;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CommandLine command = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (command.action) {
     case CommandLine::Action::help:
-      FdSink(STDOUT_FILENO).write(usageText());
-      return exitDone;
+      return writeOut(usageText());
     case CommandLine::Action::version:
-      FdSink(STDOUT_FILENO).write(versionText());
-      return exitDone;
+      return writeOut(versionText());
     case CommandLine::Action::usageError:
       // The problem quotes what was typed, which may hold any byte.
       FdSink(STDERR_FILENO)

@@ -29,45 +29,31 @@ void writeHeader(TextConsole& console) {
   console.writeLine(rule);
 }
 
-void requireDateText(const CalendarDate& day) {
-  if (!hasDateText(day))
-    throw Failure("The date " + formatDateText(day) + " is outside the years 1900 to 2099.");
+CalendarDate daysBefore(CalendarDate day, int count) {
+  for (int i = 0; i < count; ++i) day = dayBefore(day);
+  return day;
 }
 
-// The days that end with `lastDay`, oldest first, each with its log's
-// tallies, the banners going on from one log to the next.
-std::vector<DayOfHistory> scanHistory(FileSystem& files, CalendarDate lastDay, int days,
-                                      ProgressBanner& banner) {
-  std::vector<DayOfHistory> history(static_cast<std::size_t>(days));
-  for (auto day = history.rbegin(); day != history.rend(); ++day) {
-    day->date = lastDay;
-    requireDateText(lastDay);
-    lastDay = dayBefore(lastDay);
+// A table shows no day whose log cannot be read as if it were counted.
+void requireEveryLogRead(const std::vector<DayOfHistory>& days) {
+  for (const DayOfHistory& day : days) {
+    if (!day.unreadable.empty()) throw Failure(day.unreadable);
   }
-  bool anyLog = false;
-  for (DayOfHistory& day : history) {
-    day.tallies = scanDailyLogIfAny(files, formatDateText(day.date), banner);
-    anyLog = anyLog || day.tallies.has_value();
-  }
-  if (!anyLog) {
-    std::string first = dailyLogName(formatDateText(history.front().date));
-    std::string last = dailyLogName(formatDateText(history.back().date));
-    throw noLogFailure(files, days == 1 ? first : "log from " + first + " to " + last);
-  }
-  return history;
 }
 
-// The day's chart, or with --days the table of the days that end with it.
 BulletinLines scanForBulletin(const RunRequest& request, const CalendarDate& day,
                               Services& services, ProgressBanner& banner) {
-  if (request.days > 0) {
-    auto history = scanHistory(services.files, day, request.days, banner);
-    return [history](ChartVariant variant) { return historyLines(history, variant); };
+  switch (request.output) {
+    case Output::tableOfDays: {
+      auto days = scanDays(services.files, daysBefore(day, request.days - 1), day, banner);
+      requireEveryLogRead(days);
+      return [days](ChartVariant variant) { return historyLines(days, variant); };
+    }
+    case Output::dayChart:
+      break;
   }
-  const std::string dateText = formatDateText(day);
-  UsageTallies tallies = scanDailyLog(services.files, dateText, banner);
-  return
-      [tallies, dateText](ChartVariant variant) { return chartLines(tallies, dateText, variant); };
+  UsageTallies tallies = scanDailyLog(services.files, day, banner);
+  return [tallies, day](ChartVariant variant) { return chartLines(tallies, day, variant); };
 }
 
 void run(const RunRequest& request, Services& services) {

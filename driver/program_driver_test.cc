@@ -11,8 +11,10 @@
 namespace tallyboard {
 namespace {
 
+using testing::callsOfADryRun;
 using testing::FakeWorld;
 using testing::FaultyFileSystem;
+using testing::numberOfCall;
 using testing::readFile;
 using testing::rowText;
 using testing::ScratchDirectory;
@@ -138,18 +140,11 @@ struct FailedWrite {
     writeFile("TODAY.ANS", "old colour");
     writeFile("TODAY.ASC", "old plain");
     PosixFileSystem real;
-    FaultyFileSystem counting(real);
-    FakeWorld().run({"today"}, counting);
+    auto calls = callsOfADryRun(real, [](FileSystem& files) { FakeWorld().run({"today"}, files); });
     writeFile("TODAY.ANS", "old colour");
     writeFile("TODAY.ASC", "old plain");
-    int callNumber = 0;
-    int seen = 0;
-    for (std::size_t i = 0; i < counting.callNames().size(); ++i) {
-      if (counting.callNames()[i] == "write" && ++seen == (failingCall == "colour" ? 3 : 4)) {
-        callNumber = static_cast<int>(i) + 1;
-      }
-    }
-    FaultyFileSystem faulty(real, callNumber);
+    // Two lead lines come first, then the colour chart and the plain one.
+    FaultyFileSystem faulty(real, numberOfCall(calls, "write", failingCall == "colour" ? 3 : 4));
     status = world.run({"today"}, faulty);
   }
 };

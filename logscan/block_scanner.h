@@ -224,12 +224,8 @@ class BlockScanner {
       countLines(bits, takenEnds, start, totals, std::make_index_sequence<blockWordCount>());
       if (bits.readerBytes != 0 || takenEnds != bits.carriageReturns) break;
     }
-    for (std::size_t m = 0; m < markerTable.size(); ++m) {
-      std::int16_t& tally = tallies.*markerTable[m].tally;
-      // Counting one at a time stops at the top; so does adding them all at once.
-      tally = static_cast<std::int16_t>(
-          std::min<std::uint64_t>(static_cast<std::uint64_t>(tally) + totals.lines[m], maxTally));
-    }
+    for (std::size_t m = 0; m < markerTable.size(); ++m)
+      tallies.*markerTable[m].tally += totals.lines[m];
     return {totals.takenBytes, totals.takenLines};
   }
 

@@ -14,7 +14,7 @@ bool holds(std::string_view line, std::string_view word) {
 void classifyLine(std::string_view line, UsageTallies& tallies) {
   for (const Marker& marker : markerTable) {
     bool shutOut = !marker.unlessLineHolds.empty() && holds(line, marker.unlessLineHolds);
-    if (holds(line, marker.text) && !shutOut) countOne(tallies.*marker.tally);
+    if (holds(line, marker.text) && !shutOut) ++(tallies.*marker.tally);
   }
 }
 

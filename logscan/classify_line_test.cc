@@ -21,7 +21,7 @@ void PrintTo(const MarkerCase& c, std::ostream* out) {
     *out << (std::isalnum(static_cast<unsigned char>(*p)) || *p == '+' || *p == '-' ? *p : '_');
 }
 
-UsageTallies with(std::int16_t UsageTallies::*field, std::int16_t count = 1) {
+UsageTallies with(Count UsageTallies::*field, Count count = 1) {
   UsageTallies tallies;
   tallies.*field = count;
   return tallies;
@@ -72,13 +72,15 @@ TEST(ClassifyLine, EveryMarkerAtOnce) {
   EXPECT_EQ(tallies, (UsageTallies{1, 1, 1, 2, 1, 1, 1}));
 }
 
-TEST(ClassifyLine, CountersStopAtTheTop) {
+// A busy board's worst day passes what 16 bits hold; the count stays exact.
+TEST(ClassifyLine, CountsGoOnPastSixteenBits) {
   UsageTallies tallies;
-  tallies.callers = maxTally - 1;
+  tallies.callers = 32767;
   classifyLine("++", tallies);
-  EXPECT_EQ(tallies.callers, maxTally);
-  classifyLine("++", tallies);
-  EXPECT_EQ(tallies.callers, maxTally);
+  EXPECT_EQ(tallies.callers, 32768u);
+  tallies.doors = 65535;
+  classifyLine("X-", tallies);
+  EXPECT_EQ(tallies.doors, 65536u);
 }
 
 }  // namespace

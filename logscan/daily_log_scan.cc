@@ -2,16 +2,76 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "logscan/classify_line.h"
 #include "logscan/line_reader.h"
 #include "logscan/log_opening.h"
 #include "logscan/whole_lines.h"
+#include "platform/date_text.h"
 #include "platform/failure.h"
 
 namespace tallyboard {
 namespace {
+
+// The day's log as found on disk, and its open descriptor: -ENOENT when
+// there is none.
+struct FoundLog {
+  std::string name;
+  int fd;
+};
+
+// A log that is there but cannot be opened is `unreadable`'s; a directory
+// that cannot be read is a failure of the whole run. The name found is set
+// only once the directory has been read.
+FoundLog openLogOf(FileSystem& files, const CalendarDate& day, std::string& unreadable) {
+  FoundLog log{"", -ENOENT};
+  try {
+    log.fd = openDailyLog(files, ".", dailyLogName(day), log.name);
+  } catch (const Failure& failure) {
+    if (log.name.empty()) throw;
+    unreadable = failure.what();
+  }
+  return log;
+}
+
+UsageTallies scanFoundLog(FileSystem& files, const FoundLog& found, ScanProgress& progress) {
+  LogLineReader log(files, found.fd, found.name);
+  log.reportTo(progress);
+  UsageTallies tallies = scanLog(log, progress);
+  log.close();
+  return tallies;
+}
+
+// The logs looked for, such as "122194.LOG" or "log from 121626.LOG to
+// 122226.LOG", and the directory they were looked for in go to the
+// operator's error output.
+Failure noLogFailure(FileSystem& files, const CalendarDate& first, const CalendarDate& last) {
+  std::string logs = first == last
+                         ? dailyLogName(first)
+                         : "log from " + dailyLogName(first) + " to " + dailyLogName(last);
+  std::string directory;
+  if (files.currentDirectory(&directory) < 0) directory = "the current directory";
+  return Failure(noLogMessage, "no " + logs + " in " + directory + ", in any letter case");
+}
+
+DayOfHistory scanDay(FileSystem& files, const CalendarDate& date, ScanProgress& progress) {
+  DayOfHistory day{date, "", std::nullopt, ""};
+  FoundLog found = openLogOf(files, date, day.unreadable);
+  day.logName = found.name;
+  if (found.fd < 0) {
+    if (day.unreadable.empty()) day.logName.clear();
+    return day;
+  }
+  try {
+    day.tallies = scanFoundLog(files, found, progress);
+  } catch (const Failure& failure) {
+    day.unreadable = failure.what();
+  }
+  return day;
+}
 
 // A log with one odd line tends to have many (a NUL in every line, or LF
 // line ends): once the classifier declines, the reader takes this many
@@ -32,8 +92,11 @@ void readLinesOneByOne(LogLineReader& log, UsageTallies& tallies, ScanProgress& 
 
 }  // namespace
 
-std::string dailyLogName(const std::string& dateText) {
-  return dateText.substr(0, 2) + dateText.substr(3, 2) + dateText.substr(8, 2) + ".LOG";
+std::string dailyLogName(const CalendarDate& day) {
+  requireDateText(day);
+  char name[16];
+  std::snprintf(name, sizeof name, "%02d%02d%02d.LOG", day.month, day.day, day.year % 100);
+  return name;
 }
 
 UsageTallies scanLog(LogLineReader& log, ScanProgress& progress) {
@@ -49,28 +112,24 @@ UsageTallies scanLog(LogLineReader& log, ScanProgress& progress) {
   return tallies;
 }
 
-Failure noLogFailure(FileSystem& files, const std::string& logs) {
-  std::string directory;
-  if (files.currentDirectory(&directory) < 0) directory = "the current directory";
-  return Failure(noLogMessage, "no " + logs + " in " + directory + ", in any letter case");
+UsageTallies scanDailyLog(FileSystem& files, const CalendarDate& day, ScanProgress& progress) {
+  FoundLog found{"", -ENOENT};
+  found.fd = openDailyLog(files, ".", dailyLogName(day), found.name);
+  if (found.fd == -ENOENT) throw noLogFailure(files, day, day);
+  return scanFoundLog(files, found, progress);
 }
 
-std::optional<UsageTallies> scanDailyLogIfAny(FileSystem& files, const std::string& dateText,
-                                              ScanProgress& progress) {
-  std::string found;
-  int fd = openDailyLog(files, ".", dailyLogName(dateText), found);
-  if (fd == -ENOENT) return std::nullopt;
-  LogLineReader log(files, fd, found);
-  log.reportTo(progress);
-  UsageTallies tallies = scanLog(log, progress);
-  log.close();
-  return tallies;
-}
-
-UsageTallies scanDailyLog(FileSystem& files, const std::string& dateText, ScanProgress& progress) {
-  auto tallies = scanDailyLogIfAny(files, dateText, progress);
-  if (!tallies) throw noLogFailure(files, dailyLogName(dateText));
-  return *tallies;
+std::vector<DayOfHistory> scanDays(FileSystem& files, const CalendarDate& first,
+                                   const CalendarDate& last, ScanProgress& progress) {
+  std::vector<CalendarDate> dates;
+  for (CalendarDate date = last; first <= date; date = dayBefore(date)) dates.push_back(date);
+  std::vector<DayOfHistory> days;
+  for (auto date = dates.rbegin(); date != dates.rend(); ++date)
+    days.push_back(scanDay(files, *date, progress));
+  bool anyLog = std::any_of(days.begin(), days.end(),
+                            [](const DayOfHistory& day) { return !day.logName.empty(); });
+  if (!anyLog) throw noLogFailure(files, first, last);
+  return days;
 }
 
 }  // namespace tallyboard

@@ -1,35 +1,37 @@
 #pragma once
 
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "logscan/scan_progress.h"
-#include "platform/failure.h"
 #include "platform/file_system.h"
+#include "tally/calendar_date.h"
+#include "tally/day_of_history.h"
 #include "tally/usage_tallies.h"
 
 namespace tallyboard {
 
 inline constexpr const char* noLogMessage = "No Log file Found.";
 
-// MMDDYY.LOG for the date "MM-DD-YYYY".
-std::string dailyLogName(const std::string& dateText);
+// MMDDYY.LOG, the name the board gives the day's log.
+std::string dailyLogName(const CalendarDate& day);
+
+// Counts the events in the day's log, telling `progress` of each line
+// before it is read. No log is a Failure with noLogMessage, and so is a log
+// that cannot be read, with its reason.
+UsageTallies scanDailyLog(FileSystem& files, const CalendarDate& day, ScanProgress& progress);
+
+// The days from `first` to `last`, both included, oldest first, the
+// progress going on from one log to the next. A log that cannot be read,
+// or holds a line too long to count, is no failure here: its day says why
+// in `unreadable`. Only a range in which no day has a log is the Failure
+// with noLogMessage.
+std::vector<DayOfHistory> scanDays(FileSystem& files, const CalendarDate& first,
+                                   const CalendarDate& last, ScanProgress& progress);
 
 class LogLineReader;
 
-// Counts the events of the day `dateText` names, telling `progress` of each
-// line before it is read.
-UsageTallies scanDailyLog(FileSystem& files, const std::string& dateText, ScanProgress& progress);
-
-// The same, or none when the day has no log.
-std::optional<UsageTallies> scanDailyLogIfAny(FileSystem& files, const std::string& dateText,
-                                              ScanProgress& progress);
-
-// "No Log file Found.", for the operator's error output with the logs
-// looked for (such as "122194.LOG") and the directory they were looked for in.
-Failure noLogFailure(FileSystem& files, const std::string& logs);
-
-// The same for a log already open, to its end.
+// The events of a log already open, to its end.
 UsageTallies scanLog(LogLineReader& log, ScanProgress& progress);
 
 }  // namespace tallyboard

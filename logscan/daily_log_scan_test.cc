@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <filesystem>
+#include <functional>
 
 #include "platform/failure.h"
 #include "tests/testing/fake_services.h"
@@ -16,17 +17,20 @@ using testing::ScratchDirectory;
 using testing::writeFile;
 
 TEST(DailyLogName, MonthDayAndTwoDigitYear) {
-  EXPECT_EQ(dailyLogName("07-04-1996"), "070496.LOG");
-  EXPECT_EQ(dailyLogName("01-15-2001"), "011501.LOG");
-  EXPECT_EQ(dailyLogName("05-01-2000"), "050100.LOG");
+  EXPECT_EQ(dailyLogName({1996, 7, 4}), "070496.LOG");
+  EXPECT_EQ(dailyLogName({2001, 1, 15}), "011501.LOG");
+  EXPECT_EQ(dailyLogName({2000, 5, 1}), "050100.LOG");
+  EXPECT_EQ(dailyLogName({1900, 12, 31}), "123100.LOG");
+  EXPECT_EQ(dailyLogName({2099, 10, 9}), "100999.LOG");
+  EXPECT_THROW(dailyLogName({1899, 12, 31}), Failure) << "two digits would name 1999's log";
 }
 
 struct Scan {
-  std::string dateText = "12-21-1994";
+  CalendarDate day{1994, 12, 21};
   PosixFileSystem files;
   LineCount progress;
 
-  UsageTallies run() { return scanDailyLog(files, dateText, progress); }
+  UsageTallies run() { return scanDailyLog(files, day, progress); }
   std::uint64_t banners() const { return progress.lines; }
 };
 
@@ -44,9 +48,9 @@ TEST(ScanDailyLog, CountsEveryLineAndShowsOneBannerPerLine) {
   EXPECT_EQ(scan.banners(), 5u);
 }
 
-// Counters stop at the top on both paths: lines taken by the block, and
-// lines that a NUL leaves to the reader.
-TEST(ScanDailyLog, EveryCounterStopsAt32767) {
+// Counts are exact past what 16 bits hold on both paths: lines taken by
+// the block, and lines that a NUL leaves to the reader.
+TEST(ScanDailyLog, CountsPastSixteenBitsAreExact) {
   for (const char* lineEnd : {"\r\n", "\0\r\n"}) {
     ScratchDirectory scratch;
     std::string log;
@@ -55,7 +59,7 @@ TEST(ScanDailyLog, EveryCounterStopsAt32767) {
     for (int n = 0; n < 65541; ++n) log += line;
     writeFile("122194.LOG", log);
     Scan scan;
-    EXPECT_EQ(scan.run(), (UsageTallies{32767, 32767, 32767, 32767, 32767, 32767, 32767}))
+    EXPECT_EQ(scan.run(), (UsageTallies{65541, 65541, 65541, 65541, 65541, 65541, 65541}))
         << lineEnd[0];
     EXPECT_EQ(scan.banners(), 65541u);
   }
@@ -66,10 +70,11 @@ TEST(ScanDailyLog, EveryCounterStopsAt32767) {
 TEST(ScanDailyLog, PlainLinesGoBackToTheBlockAfterEachReadAhead) {
   ScratchDirectory scratch;
   std::string log;
-  while (log.size() < (4 << 20)) log += "++ (0012) user42 Logon 3 - Node 1\r\n";
+  Count lines = 0;
+  for (; log.size() < (4 << 20); ++lines) log += "++ (0012) user42 Logon 3 - Node 1\r\n";
   writeFile("122194.LOG", log);
   Scan scan;
-  EXPECT_EQ(scan.run().callers, 32767);
+  EXPECT_EQ(scan.run().callers, lines);
   EXPECT_LT(scan.progress.oneByOne, 4 * 64u) << "of " << scan.progress.lines << " lines";
 }
 
@@ -106,27 +111,129 @@ TEST(ScanDailyLog, MissingLogIsNoLogFound) {
   EXPECT_EQ(scan.banners(), 0u);
 }
 
+// The call that opens the first log read: the last open before the first read.
+int openOfTheFirstLogRead(FileSystem& real, const std::function<void(FileSystem&)>& run) {
+  std::vector<std::string> calls = testing::callsOfADryRun(real, run);
+  calls.resize(static_cast<std::size_t>(testing::numberOfCall(calls, "read")));
+  return testing::numberOfCall(calls, "openAt", -1);
+}
+
 // Opened, in its small letters, for reading: the faulty file system
 // refuses that open as a log of another user's would be refused.
 TEST(ScanDailyLog, UnreadableLogSaysWhy) {
   ScratchDirectory scratch;
   writeFile("122194.log", "++\r\n");
   PosixFileSystem real;
-  testing::FaultyFileSystem counting(real);
-  LineCount counted;
-  scanDailyLog(counting, "12-21-1994", counted);
-  const auto& names = counting.callNames();
-  auto firstRead = std::find(names.begin(), names.end(), "read");
-  int openForReading = static_cast<int>(
-      names.rend() - std::find(std::make_reverse_iterator(firstRead), names.rend(), "openAt"));
-  testing::FaultyFileSystem files(real, openForReading);
+  testing::FaultyFileSystem files(real, openOfTheFirstLogRead(real, [](FileSystem& counting) {
+                                    LineCount counted;
+                                    scanDailyLog(counting, {1994, 12, 21}, counted);
+                                  }));
   LineCount progress;
   try {
-    scanDailyLog(files, "12-21-1994", progress);
+    scanDailyLog(files, {1994, 12, 21}, progress);
     FAIL() << "no failure";
   } catch (const Failure& failure) {
     EXPECT_STREQ(failure.what(), "Cannot read log file 122194.log: Permission denied.");
   }
+}
+
+std::vector<std::string> namesOf(const std::vector<DayOfHistory>& days) {
+  std::vector<std::string> names;
+  for (const DayOfHistory& day : days) names.push_back(day.logName);
+  return names;
+}
+
+// 12-30-2026 to 01-02-2027: a log in small letters, a day without one and
+// a log that cannot be read, across the year's end.
+TEST(ScanDays, OneDayEachOldestFirstWithTheNameFoundOnDisk) {
+  ScratchDirectory scratch;
+  writeFile("123026.log", "++\r\n++\r\n");
+  std::filesystem::create_directory("010127.LOG");
+  writeFile("010227.LOG", "N+\r\nX-\r\n");
+  PosixFileSystem files;
+  LineCount progress;
+  auto days = scanDays(files, {2026, 12, 30}, {2027, 1, 2}, progress);
+  ASSERT_EQ(days.size(), 4u);
+  EXPECT_EQ(days[0].date, (CalendarDate{2026, 12, 30}));
+  EXPECT_EQ(days[1].date, (CalendarDate{2026, 12, 31}));
+  EXPECT_EQ(days[2].date, (CalendarDate{2027, 1, 1}));
+  EXPECT_EQ(days[3].date, (CalendarDate{2027, 1, 2}));
+  EXPECT_EQ(namesOf(days),
+            (std::vector<std::string>{"123026.log", "", "010127.LOG", "010227.LOG"}));
+  EXPECT_EQ(days[0].tallies, (UsageTallies{2, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(days[1].tallies, std::nullopt);
+  EXPECT_EQ(days[2].tallies, std::nullopt);
+  EXPECT_EQ(days[3].tallies, (UsageTallies{0, 0, 1, 0, 0, 0, 1}));
+  for (int i : {0, 1, 3}) EXPECT_EQ(days[i].unreadable, "") << i;
+  EXPECT_EQ(days[2].unreadable, "Cannot read log file 010127.LOG: Is a directory.");
+  EXPECT_EQ(progress.lines, 4u);
+}
+
+// Refused as another user's log would be: the row says why, and the days
+// after it are still counted.
+TEST(ScanDays, ALogThatMayNotBeOpenedIsADayWithItsReason) {
+  ScratchDirectory scratch;
+  writeFile("122026.log", "++\r\n");
+  writeFile("122126.LOG", "++\r\n");
+  PosixFileSystem real;
+  auto scan = [](FileSystem& files) {
+    LineCount progress;
+    return scanDays(files, {2026, 12, 20}, {2026, 12, 21}, progress);
+  };
+  testing::FaultyFileSystem files(real, openOfTheFirstLogRead(real, scan));
+  auto days = scan(files);
+  ASSERT_EQ(days.size(), 2u);
+  EXPECT_EQ(days[0].logName, "122026.log");
+  EXPECT_EQ(days[0].tallies, std::nullopt);
+  EXPECT_EQ(days[0].unreadable, "Cannot read log file 122026.log: Permission denied.");
+  EXPECT_EQ(days[1].tallies, (UsageTallies{1, 0, 0, 0, 0, 0, 0}));
+}
+
+// A log that is there but unreadable is a log found: whether that fails
+// the run is the caller's choice.
+TEST(ScanDays, ARangeWhoseOnlyLogCannotBeReadIsNoMissingLog) {
+  ScratchDirectory scratch;
+  std::filesystem::create_directory("122226.LOG");
+  PosixFileSystem files;
+  LineCount progress;
+  auto days = scanDays(files, {2026, 12, 21}, {2026, 12, 22}, progress);
+  ASSERT_EQ(days.size(), 2u);
+  EXPECT_EQ(days[0].logName, "");
+  EXPECT_EQ(days[1].unreadable, "Cannot read log file 122226.LOG: Is a directory.");
+}
+
+std::string noLogDetail(const CalendarDate& first, const CalendarDate& last) {
+  ScratchDirectory scratch;
+  writeFile("122326.LOG", "++\r\n");  // the day after
+  PosixFileSystem files;
+  LineCount progress;
+  try {
+    scanDays(files, first, last, progress);
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(), "No Log file Found.");
+    return failure.detail();
+  }
+  return "no failure";
+}
+
+TEST(ScanDays, WithoutAnyLogTheDetailNamesTheDayOrTheRange) {
+  EXPECT_EQ(noLogDetail({2026, 12, 22}, {2026, 12, 22}).substr(0, 14), "no 122226.LOG ");
+  EXPECT_EQ(noLogDetail({2026, 12, 16}, {2026, 12, 22}).substr(0, 37),
+            "no log from 121626.LOG to 122226.LOG ");
+}
+
+TEST(ScanDays, ADayBefore1900IsRefusedBeforeAnyLogIsRead) {
+  ScratchDirectory scratch;
+  writeFile("010100.LOG", "++\r\n");
+  PosixFileSystem files;
+  LineCount progress;
+  try {
+    scanDays(files, {1899, 12, 31}, {1900, 1, 1}, progress);
+    FAIL() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(), "The date 12-31-1899 is outside the years 1900 to 2099.");
+  }
+  EXPECT_EQ(progress.lines, 0u);
 }
 
 }  // namespace

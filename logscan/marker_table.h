@@ -1,33 +1,38 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 
-#include "tally/usage_tallies.h"
+#include "tally/event_kinds.h"
 
 namespace tallyboard {
 
 // What a line is tested for: it adds one to the tally when it holds the
 // marker, unless it also holds the word that shuts it out. "QWK" is the
 // offline mail packet and "REP" its reply: moving those is no download or
-// upload of a file.
+// upload of a file. Each row names the kind it feeds by its key in
+// eventKinds.
 struct Marker {
+  consteval Marker(std::string_view text, std::string_view unlessLineHolds,
+                   std::string_view kindKey)
+      : text(text), unlessLineHolds(unlessLineHolds), tally(eventKindKeyed(kindKey).field) {}
+
   std::string_view text;
   std::string_view unlessLineHolds;
-  std::int16_t UsageTallies::*tally;
+  Count UsageTallies::*tally;
 };
 
 inline constexpr std::array<Marker, 8> markerTable = {{
-    {"++", "", &UsageTallies::callers},
-    {" Hung up", "", &UsageTallies::carrierDrops},
-    {"X-", "", &UsageTallies::doors},
-    {"P+", "", &UsageTallies::messages},
-    {"E+", "", &UsageTallies::messages},
-    {"D-", "QWK", &UsageTallies::downloads},
-    {"U+", "REP", &UsageTallies::uploads},
-    {"N+", "", &UsageTallies::newUsers},
+    {"++", "", "callers"},
+    {" Hung up", "", "carrier_drops"},
+    {"X-", "", "doors"},
+    {"P+", "", "messages"},
+    {"E+", "", "messages"},
+    {"D-", "QWK", "downloads"},
+    {"U+", "REP", "uploads"},
+    {"N+", "", "new_users"},
 }};
 
 // What the block classifier relies on, checked whenever the table changes.
@@ -49,6 +54,18 @@ constexpr bool everyWord(bool (*rule)(std::string_view)) {
   return true;
 }
 }  // namespace markerRules
+
+// A kind that no marker feeds would always show 0.
+static_assert(
+    [] {
+      for (const EventKind& kind : eventKinds) {
+        if (std::none_of(markerTable.begin(), markerTable.end(),
+                         [&](const Marker& marker) { return marker.tally == kind.field; }))
+          return false;
+      }
+      return true;
+    }(),
+    "a kind of event that no marker feeds");
 
 // A marker is found inside a line: a line end, a NUL or the end-of-log byte
 // in one could never be found, and would confuse the line ends.

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/failure.h"
+
 namespace tallyboard {
 namespace {
 
@@ -33,6 +35,11 @@ bool isRealDay(const CalendarDate& date) {
 
 bool hasDateText(const CalendarDate& date) {
   return date.year >= firstDateTextYear && date.year <= lastDateTextYear;
+}
+
+void requireDateText(const CalendarDate& date) {
+  if (!hasDateText(date))
+    throw Failure("The date " + formatDateText(date) + " is outside the years 1900 to 2099.");
 }
 
 std::string formatDateText(const CalendarDate& date) {

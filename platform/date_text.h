@@ -4,15 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "tally/calendar_date.h"
+
 namespace tallyboard {
-
-struct CalendarDate {
-  int year = 0;
-  int month = 0;
-  int day = 0;
-
-  bool operator==(const CalendarDate&) const = default;
-};
 
 // The years a DateText can name: "19" or "20" and the last two digits.
 inline constexpr int firstDateTextYear = 1900;
@@ -20,6 +14,8 @@ inline constexpr int lastDateTextYear = 2099;
 
 bool isRealDay(const CalendarDate& date);
 bool hasDateText(const CalendarDate& date);
+// A Failure naming the date when it has no DateText.
+void requireDateText(const CalendarDate& date);
 
 // "MM-DD-YYYY".
 std::string formatDateText(const CalendarDate& date);

@@ -4,23 +4,20 @@
 
 namespace tallyboard {
 
-inline constexpr std::int16_t maxTally = 32767;
+// Wide enough that no log a disk can hold makes a count wrap: counts are
+// exact, and only the day chart's bars stop at their full length.
+using Count = std::uint64_t;
 
 struct UsageTallies {
-  std::int16_t callers = 0;
-  std::int16_t carrierDrops = 0;
-  std::int16_t doors = 0;
-  std::int16_t messages = 0;
-  std::int16_t downloads = 0;
-  std::int16_t uploads = 0;
-  std::int16_t newUsers = 0;
+  Count callers = 0;
+  Count carrierDrops = 0;
+  Count doors = 0;
+  Count messages = 0;
+  Count downloads = 0;
+  Count uploads = 0;
+  Count newUsers = 0;
 
   bool operator==(const UsageTallies&) const = default;
 };
-
-// Counters stop at the top instead of wrapping to negative values.
-inline void countOne(std::int16_t& counter) {
-  if (counter < maxTally) ++counter;
-}
 
 }  // namespace tallyboard

@@ -89,14 +89,25 @@ TEST(History, AWeekOfLogsIsOneRowOfNumbersADayAndTheirTotal) {
   EXPECT_EQ(lines[6], row("Thu 12-17", {"2", "0", "0", "1", "0", "0", "0"}));
   EXPECT_EQ(lines[7], row("Fri 12-18", {"0", "0", "0", "0", "0", "0", "0"}));
   EXPECT_EQ(lines[8], row("Sat 12-19", noLog));
-  EXPECT_EQ(lines[9], row("Sun 12-20", {"32767", "0", "0", "0", "0", "0", "5"}));
+  EXPECT_EQ(lines[9], row("Sun 12-20", {"40000", "0", "0", "0", "0", "0", "5"}));
   EXPECT_EQ(lines[10], row("Mon 12-21", {"1", "0", "0", "0", "0", "0", "0"}));
   EXPECT_EQ(lines[11], row("Tue 12-22", {"0", "0", "0", "0", "0", "7", "0"}));
   EXPECT_EQ(lines[12], lines[4]);
-  EXPECT_EQ(lines[13], row("Total", {"32773", "1", "2", "2", "1", "8", "6"}));
+  EXPECT_EQ(lines[13], row("Total", {"40006", "1", "2", "2", "1", "8", "6"}));
   EXPECT_EQ(lines[14], "");
   EXPECT_EQ(lines[15],
             "     Drawn by tallyboard from the day's activity log; a utility for sysops");
+}
+
+// 40,000 logons, past what 16 bits hold: exact in the table above, a full
+// bar and no more in the day's chart.
+TEST(History, TheDayChartOfABusyDayCapsItsBar) {
+  ScratchDirectory scratch;
+  writeWeek();
+  ASSERT_EQ(BinaryRun({"--date=2026-12-20", "day"}).run(".").exitStatus, 0);
+  std::vector<std::string> lines = linesOf(readFile("DAY.ASC"));
+  EXPECT_EQ(lines[6], "Callers \xB3" + std::string(67, '\xB1'));
+  EXPECT_EQ(lines[18], "New User\xB3" + std::string(5, '\xB1'));
 }
 
 TEST(History, ThePlainTableIsTheColourOneWithoutItsPrefixes) {
@@ -139,7 +150,7 @@ TEST(History, OneDayAndAMonthAcrossTheYearsEnd) {
   EXPECT_EQ(month[37], row("Total", {"2", "0", "9", "0", "0", "0", "0"}));
 }
 
-// 31 days of 32,767 logons add up past what one day can hold.
+// 31 days of 32,767 logons add up past what 16 bits hold.
 TEST(History, TotalsAreNotCapped) {
   ScratchDirectory scratch;
   std::string full = times(32767, "++\r\n");

@@ -119,6 +119,19 @@ TEST(Options, HelpAndVersionInEveryFormPaintNothingAndTouchNoFile) {
   EXPECT_EQ(directoryNames(), std::vector<std::string>{"122194.LOG"});
 }
 
+// As with any Unix tool, text that cannot be written out is a failure.
+TEST(Options, HelpAndVersionThatCannotBeWrittenExitOne) {
+  ScratchDirectory scratch;
+  for (const char* option : {"--help", "--version"}) {
+    BinaryRun run({option});
+    run.runAs = {"sh", "-c", "exec \"$@\" >/dev/full", "sh"};
+    BinaryResult result = run.run(scratch.path());
+    EXPECT_EQ(result.exitStatus, 1) << option;
+    EXPECT_EQ(result.errors,
+              "tallyboard: Cannot write to standard output: No space left on device.\n");
+  }
+}
+
 struct BaseCase {
   std::vector<std::string> arguments;
   std::string bulletin;  // the plain bulletin the run writes

@@ -135,6 +135,23 @@ int FaultyFileSystem::flock(int fd, int operation) {
   return pass("flock", ENOLCK, [&] { return real_.flock(fd, operation); });
 }
 
+std::vector<std::string> callsOfADryRun(FileSystem& real,
+                                        const std::function<void(FileSystem&)>& run) {
+  FaultyFileSystem counting(real);
+  run(counting);
+  return counting.callNames();
+}
+
+int numberOfCall(const std::vector<std::string>& calls, const std::string& name, int nth) {
+  const int count = static_cast<int>(calls.size());
+  int seen = 0;
+  for (int i = 0; i < count; ++i) {
+    int index = nth > 0 ? i : count - 1 - i;
+    if (calls[index] == name && ++seen == std::abs(nth)) return index + 1;
+  }
+  return 0;
+}
+
 std::string rowText(const TextConsole& console, int row) {
   std::string text;
   for (int column = 1; column <= screenColumns; ++column)

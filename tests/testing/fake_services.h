@@ -148,6 +148,15 @@ class FaultyFileSystem : public FileSystem {
   std::vector<std::string> callNames_;
 };
 
+// The calls a run makes, in order, for a test that then fails one of them:
+// `run` is handed a FaultyFileSystem over `real` that fails none.
+std::vector<std::string> callsOfADryRun(FileSystem& real,
+                                        const std::function<void(FileSystem&)>& run);
+// The number (from 1, as FaultyFileSystem counts) of the `nth` call named
+// `name` among `calls`, or with a negative `nth` counted from the end;
+// 0 when there are not that many.
+int numberOfCall(const std::vector<std::string>& calls, const std::string& name, int nth = 1);
+
 std::string rowText(const TextConsole& console, int row);
 
 }  // namespace tallyboard::testing

@@ -20,9 +20,7 @@ bool holds(const std::string& line, const char* marker) {
   return false;
 }
 
-void count(std::int16_t& counter) {
-  if (counter != 32767) counter = static_cast<std::int16_t>(counter + 1);
-}
+void count(tallyboard::Count& counter) { counter = counter + 1; }
 
 }  // namespace
 
