@@ -23,9 +23,10 @@ for library in /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketim
 done
 [ -n "$fake_time" ] || { echo "libfaketime is not installed (Debian package faketime)"; exit 1; }
 
-# One logical line per setting: a trailing backslash joins the next line.
+# One logical line per setting: systemd joins a line that ends in a
+# backslash to the next, the backslash made a blank.
 unit_values() {
-  sed -e ':join' -e '/\\$/{N;s/\\\n//;b join' -e '}' "$unit" | sed -n "s/^$1=//p"
+  sed -e ':join' -e '/\\$/{N;s/\\\n/ /;b join' -e '}' "$unit" | sed -n "s/^$1=//p"
 }
 
 check_sandbox() {
