@@ -2,9 +2,8 @@
 # Builds the Debian package from the build tree, unpacks it into a scratch
 # root and checks what it installs: a stripped binary that runs, the
 # compressed manual page, the copyright and changelog, and the example units
-# for a nightly run. Then an install under another prefix and its removal as
-# the README gives it, and Debian's own checker on a package built with a
-# packager's contact.
+# for a nightly run. Then an install under another prefix, and a Release
+# build as a packager makes it: hardened, and clean to Debian's own checker.
 set -euo pipefail
 export LC_ALL=C
 build=$1
@@ -48,16 +47,12 @@ version=$("$binary" --version)
 echo "$version"
 [ "$version" = "tallyboard $(dpkg-deb --field "$deb" Version)" ]
 
-# Installed under another prefix, the unit runs the binary from there; the
-# README's removal leaves no directory of ours.
+# Installed under another prefix, the unit runs the binary from there (the
+# README's removal recipes are run by examples_test.sh).
 prefix=$scratch/opt/tb
 cmake --install "$build" --prefix "$prefix" >/dev/null
 [ "$(grep -c " $prefix/bin/tallyboard --yesterday" "$prefix/share/doc/tallyboard/examples/tallyboard.service")" -eq 2 ]
-xargs -d '\n' rm -f < "$build/install_manifest.txt"
-rmdir "$prefix/share/doc/tallyboard/examples" "$prefix/share/doc/tallyboard"
-left=$(find "$prefix" -type f -o -type l)
-[ -z "$left" ] || { echo "left after removal: $left"; exit 1; }
-echo "installed under $prefix and removed again"
+echo "installed under $prefix, the service running $prefix/bin/tallyboard"
 
 examples=$root/usr/share/doc/tallyboard/examples
 test -f "$examples/tallyboard.service"
