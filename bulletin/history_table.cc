@@ -1,7 +1,6 @@
 #include "bulletin/history_table.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -17,21 +16,30 @@ constexpr char horizontalLine = '\xC4';
 constexpr char verticalLine = '\xB3';
 constexpr char crossing = '\xC5';
 constexpr std::size_t widestLine = 79;
-// Blanks before each column's widest text, so that no two run together.
-constexpr std::size_t columnGap = 1;
-// A day's label and a separator, then a column per kind, as narrow as
-// their labels allow.
-constexpr std::size_t narrowestLabelColumn = 9 + columnGap;
-static_assert(narrowestLabelColumn + 1 + eventKinds.size() * (widestKindLabel + columnGap) <=
-                  widestLine,
-              "one more kind of event makes the table of days wider than 79 columns: size each "
-              "column by its own label");
+// Headings on one line need two blanks between them to be read apart.
+constexpr std::size_t headingGap = 2;
+constexpr std::string_view logsHeading = "Logs";
+constexpr std::string_view tableCreditText =
+    "     Drawn by tallyboard from the board's activity logs; a utility for sysops";
+static_assert(tableCreditText.size() <= widestLine);
 
-using Totals = std::array<Count, eventKinds.size()>;
+// A row before it is laid out: its label, and a cell per column.
+struct TableRow {
+  std::string label;
+  char mark = ' ';  // stands in the blank after the label: '*' for a period not over
+  std::string_view colour;
+  std::vector<std::string> cells;
+};
 
+// Column widths count the blanks before the column. With the headings on
+// one line, each column is as wide as its heading or its widest cell; when
+// that is too wide, the headings take two lines, every other one on each,
+// and a column need be only as wide as its cells and what its heading
+// leaves to the one two columns on.
 struct Layout {
-  std::size_t labelColumn = narrowestLabelColumn;
-  std::array<std::size_t, eventKinds.size()> columns{};
+  std::size_t labelColumn = 0;
+  std::vector<std::size_t> columns;
+  bool twoHeadingLines = false;
 
   std::size_t width() const {
     std::size_t width = labelColumn + 1;
@@ -40,20 +48,42 @@ struct Layout {
   }
 };
 
-std::string dayLabel(const CalendarDate& date) {
-  return weekdayName(date) + " " + formatDateText(date).substr(0, 5);
+std::vector<std::size_t> widestCells(const std::vector<TableRow>& rows, std::size_t columns) {
+  std::vector<std::size_t> widest(columns, 1);
+  for (const TableRow& row : rows) {
+    for (std::size_t c = 0; c < columns; ++c) widest[c] = std::max(widest[c], row.cells[c].size());
+  }
+  return widest;
 }
 
-// Every label and count the table shows fits its column, whatever its
-// width: the columns are worked out from them.
-Layout layoutFor(const std::vector<DayOfHistory>& days, const Totals& totals) {
-  Layout layout;
-  for (std::size_t k = 0; k < eventKinds.size(); ++k) {
-    std::size_t widest = std::max(widestKindLabel, std::to_string(totals[k]).size());
-    layout.columns[k] = widest + columnGap;
+Layout oneHeadingLine(std::size_t labelColumn, const std::vector<std::string_view>& headings,
+                      const std::vector<std::size_t>& widest) {
+  Layout layout{labelColumn, {}, false};
+  for (std::size_t c = 0; c < headings.size(); ++c)
+    layout.columns.push_back((c == 0 ? 1 : headingGap) + std::max(headings[c].size(), widest[c]));
+  return layout;
+}
+
+Layout twoHeadingLines(std::size_t labelColumn, const std::vector<std::string_view>& headings,
+                       const std::vector<std::size_t>& widest) {
+  Layout layout{labelColumn, {}, true};
+  std::vector<std::size_t> rightEdges;  // from the separator
+  for (std::size_t c = 0; c < headings.size(); ++c) {
+    std::size_t left = c < 2 ? 1 : rightEdges[c - 2] + headingGap;
+    std::size_t right = (c == 0 ? 0 : rightEdges.back()) + 1 + widest[c];
+    right = std::max(right, left + headings[c].size());
+    layout.columns.push_back(right - (c == 0 ? 0 : rightEdges.back()));
+    rightEdges.push_back(right);
   }
-  for (const DayOfHistory& day : days)
-    layout.labelColumn = std::max(layout.labelColumn, dayLabel(day.date).size() + columnGap);
+  return layout;
+}
+
+Layout layoutFor(const std::vector<TableRow>& rows, const std::vector<std::string_view>& headings) {
+  std::size_t labelColumn = 0;
+  for (const TableRow& row : rows) labelColumn = std::max(labelColumn, row.label.size() + 1);
+  std::vector<std::size_t> widest = widestCells(rows, headings.size());
+  Layout layout = oneHeadingLine(labelColumn, headings, widest);
+  if (layout.width() > widestLine) layout = twoHeadingLines(labelColumn, headings, widest);
   if (layout.width() > widestLine)
     throw Failure("The counts are too large for a table of " + std::to_string(widestLine) +
                   " columns.");
@@ -64,79 +94,161 @@ std::string rightAligned(std::string_view text, std::size_t width) {
   return std::string(width - text.size(), ' ') + std::string(text);
 }
 
-std::string leftAligned(std::string_view text, std::size_t width) {
-  return std::string(text) + std::string(width - text.size(), ' ');
-}
-
-// A row: its label in yellow, the separator, then a cell per kind of event.
-template <typename WriteCell>
-std::string rowLine(ChartVariant variant, const Layout& layout, std::string_view label,
-                    WriteCell writeCell) {
+std::string rowLine(ChartVariant variant, const Layout& layout, const TableRow& row) {
   LineMaker line(variant);
   line.prefix(ansiYellow)
-      .text(leftAligned(label, layout.labelColumn))
+      .text(row.label + std::string(layout.labelColumn - row.label.size() - 1, ' ') + row.mark)
       .prefix(ansiGray)
-      .text(std::string(1, verticalLine));
-  for (std::size_t k = 0; k < eventKinds.size(); ++k) writeCell(line, k, layout.columns[k]);
+      .text(std::string(1, verticalLine))
+      .prefix(row.colour);
+  for (std::size_t c = 0; c < layout.columns.size(); ++c)
+    line.text(rightAligned(row.cells[c], layout.columns[c]));
   return line.take();
 }
 
-// A total is the largest count in its column, since counts are not negative.
-Totals totalsOf(const std::vector<DayOfHistory>& days) {
-  Totals totals{};
-  for (const DayOfHistory& day : days) {
-    if (!day.tallies) continue;
-    for (std::size_t k = 0; k < eventKinds.size(); ++k)
-      totals[k] += (*day.tallies).*eventKinds[k].field;
+// The headings, on the one line or the two the layout has room for.
+std::vector<std::string> headingLines(ChartVariant variant, const Layout& layout,
+                                      const std::vector<std::string_view>& headings) {
+  const std::size_t lineCount = layout.twoHeadingLines ? 2 : 1;
+  std::vector<std::string> texts(lineCount,
+                                 std::string(layout.width() - layout.labelColumn - 1, ' '));
+  std::size_t right = 0;
+  for (std::size_t c = 0; c < headings.size(); ++c) {
+    right += layout.columns[c];
+    texts[c % lineCount].replace(right - headings[c].size(), headings[c].size(), headings[c]);
   }
-  return totals;
+  std::vector<std::string> lines;
+  for (std::string& text : texts) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    lines.push_back(LineMaker(variant)
+                        .prefix(ansiWhite)
+                        .text(std::string(layout.labelColumn, ' '))
+                        .prefix(ansiGray)
+                        .text(std::string(1, verticalLine))
+                        .prefix(ansiWhite)
+                        .text(text)
+                        .take());
+  }
+  return lines;
+}
+
+std::string periodLabel(PeriodLength length, const CalendarPeriod& dates) {
+  const std::string monthAndDay = formatDateText(dates.first).substr(0, 5);
+  switch (length) {
+    case PeriodLength::week: {
+      std::string week = std::to_string(isoWeekOf(dates.first).week);
+      return "W" + std::string(2 - week.size(), '0') + week + " " + monthAndDay;
+    }
+    case PeriodLength::month:
+      return monthName(dates.first) + " " + std::to_string(dates.first.year);
+    case PeriodLength::day:
+      break;
+  }
+  return weekdayName(dates.first) + " " + monthAndDay;
+}
+
+std::string titleOf(const CountedPeriods& counted) {
+  const CalendarDate& first = counted.periods.front().dates.first;
+  const CalendarDate& last = counted.periods.back().dates.last;
+  std::string lead = std::string(15, ' ') + "BBS Usage Statistics ";
+  switch (counted.length) {
+    case PeriodLength::week:
+      lead += "by Week, ";
+      break;
+    case PeriodLength::month:
+      lead += "by Month, ";
+      break;
+    case PeriodLength::day:
+      lead += "for ";
+      break;
+  }
+  if (first == last) return lead + formatDateText(first);
+  return lead + formatDateText(first) + " to " + formatDateText(last);
+}
+
+std::vector<std::string_view> headingsOf(bool withLogs) {
+  std::vector<std::string_view> headings;
+  if (withLogs) headings.push_back(logsHeading);
+  for (const EventKind& kind : eventKinds) headings.push_back(kind.label);
+  return headings;
+}
+
+TableRow periodRow(PeriodLength length, const CountedPeriod& period, bool withLogs) {
+  TableRow row{periodLabel(length, period.dates), period.soFar ? '*' : ' ', ansiCyan, {}};
+  std::string unknown = !period.unreadable.empty() ? "?" : !period.tallies ? "-" : "";
+  if (withLogs)
+    row.cells.push_back(unknown.empty() ? std::to_string(period.daysWithLog()) : unknown);
+  for (const EventKind& kind : eventKinds)
+    row.cells.push_back(unknown.empty() ? std::to_string((*period.tallies).*kind.field) : unknown);
+  if (!unknown.empty()) row.colour = ansiGray;
+  return row;
+}
+
+std::string tenthsText(Count tenths) {
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+// The Total and the mean per day with a log of the periods that were counted.
+std::vector<TableRow> summaryRows(const CountedPeriods& counted, bool withLogs) {
+  const CountedTotal total = totalOf(counted);
+  TableRow sum{"Total", ' ', ansiCyan, {}}, average{"Average", ' ', ansiCyan, {}};
+  if (withLogs) {
+    sum.cells.push_back(std::to_string(total.daysWithLog));
+    average.cells.emplace_back();
+  }
+  for (const EventKind& kind : eventKinds) {
+    Count count = total.tallies.*kind.field;
+    sum.cells.push_back(std::to_string(count));
+    average.cells.push_back(
+        total.daysWithLog == 0 ? "-" : tenthsText(tenthsPerDay(count, total.daysWithLog)));
+  }
+  return {sum, average};
+}
+
+std::string soFarLine(const CountedPeriods& counted) {
+  for (const CountedPeriod& period : counted.periods) {
+    if (period.soFar) return "* so far: to " + formatDateText(period.dates.last);
+  }
+  return "";
+}
+
+bool anyUnreadable(const CountedPeriods& counted) {
+  for (const CountedPeriod& period : counted.periods) {
+    if (!period.unreadable.empty()) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-std::vector<std::string> historyLines(const std::vector<DayOfHistory>& days, ChartVariant variant) {
-  const Totals totals = totalsOf(days);
-  const Layout layout = layoutFor(days, totals);
+std::vector<std::string> historyLines(const CountedPeriods& counted, ChartVariant variant) {
+  const bool withLogs = counted.length != PeriodLength::day;
+  const std::vector<std::string_view> headings = headingsOf(withLogs);
+  std::vector<TableRow> rows;
+  for (const CountedPeriod& period : counted.periods)
+    rows.push_back(periodRow(counted.length, period, withLogs));
+  const std::vector<TableRow> summary = summaryRows(counted, withLogs);
+  std::vector<TableRow> every = rows;
+  every.insert(every.end(), summary.begin(), summary.end());
+  const Layout layout = layoutFor(every, headings);
+
   auto line = [variant] { return LineMaker(variant); };
   std::vector<std::string> lines;
-  lines.push_back(line()
-                      .prefix(ansiRed)
-                      .text(std::string(15, ' ') + "BBS Usage Statistics for " +
-                            formatDateText(days.front().date) + " to " +
-                            formatDateText(days.back().date))
-                      .take());
+  lines.push_back(line().prefix(ansiRed).text(titleOf(counted)).take());
   lines.emplace_back();
-  LineMaker heading = line();
-  heading.prefix(ansiWhite)
-      .text(std::string(layout.labelColumn, ' '))
-      .prefix(ansiGray)
-      .text(std::string(1, verticalLine))
-      .prefix(ansiWhite);
-  for (std::size_t k = 0; k < eventKinds.size(); ++k)
-    heading.text(rightAligned(eventKinds[k].label, layout.columns[k]));
-  lines.push_back(heading.take());
+  for (std::string& heading : headingLines(variant, layout, headings)) lines.push_back(heading);
   const std::string rule = std::string(layout.labelColumn, horizontalLine) + crossing +
                            std::string(layout.width() - layout.labelColumn - 1, horizontalLine);
   lines.push_back(line().prefix(ansiGray).text(rule).take());
-
-  for (const DayOfHistory& day : days) {
-    lines.push_back(rowLine(variant, layout, dayLabel(day.date),
-                            [&](LineMaker& row, std::size_t k, std::size_t width) {
-                              if (!day.tallies) {
-                                row.prefix(ansiGray).text(rightAligned("-", width));
-                                return;
-                              }
-                              Count count = (*day.tallies).*eventKinds[k].field;
-                              row.prefix(ansiCyan).text(rightAligned(std::to_string(count), width));
-                            }));
-  }
+  for (const TableRow& row : rows) lines.push_back(rowLine(variant, layout, row));
   lines.push_back(line().prefix(ansiGray).text(rule).take());
-  lines.push_back(
-      rowLine(variant, layout, "Total", [&](LineMaker& row, std::size_t k, std::size_t width) {
-        row.prefix(ansiCyan).text(rightAligned(std::to_string(totals[k]), width));
-      }));
+  for (const TableRow& row : summary) lines.push_back(rowLine(variant, layout, row));
   lines.emplace_back();
-  lines.push_back(line().prefix(ansiNormal).text(bulletinCreditText).take());
+  std::string soFar = soFarLine(counted);
+  if (!soFar.empty()) lines.push_back(line().prefix(ansiYellow).text(soFar).take());
+  if (anyUnreadable(counted))
+    lines.push_back(line().prefix(ansiGray).text("? a log that could not be read").take());
+  lines.push_back(line().prefix(ansiNormal).text(tableCreditText).take());
   return lines;
 }
 

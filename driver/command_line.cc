@@ -18,6 +18,12 @@ const char usage[] =
     "      --yesterday        count the day before today (local time, TZ decides)\n"
     "      --days=N           a table of the N days (1 to 31) that end with the day,\n"
     "                         one row of numbers each, instead of the day's chart\n"
+    "      --weeks=N          a table of the N weeks (1 to 53, Monday to Sunday)\n"
+    "                         that end with the one holding the day\n"
+    "      --months=N         a table of the N months (1 to 24) likewise\n"
+    "      --format=FORM      print the counts on stdout as json or csv for other\n"
+    "                         programs, instead of painting and writing bulletins;\n"
+    "                         no BASE then\n"
     "  -h, --help             show this text and exit\n"
     "  -V, --version          show the version and exit\n"
     "  --                     end of options; BASE may then begin with '-'\n"
@@ -29,12 +35,15 @@ const char usage[] =
     "usage error, 128 + n when signal n ended the run.\n"
     "See tallyboard(1).\n";
 
-enum LongOnly { yesterdayOption = 1000, daysOption };
+enum LongOnly { yesterdayOption = 1000, daysOption, weeksOption, monthsOption, formatOption };
 
 const option longOptions[] = {
     {"date", required_argument, nullptr, 'd'},
     {"yesterday", no_argument, nullptr, yesterdayOption},
     {"days", required_argument, nullptr, daysOption},
+    {"weeks", required_argument, nullptr, weeksOption},
+    {"months", required_argument, nullptr, monthsOption},
+    {"format", required_argument, nullptr, formatOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -76,15 +85,57 @@ std::string optionProblem(int code, int option, const std::string& argument) {
   return problem;
 }
 
-std::optional<int> parseDays(std::string_view text) {
+struct TableOption {
+  int code;
+  Output output;
+  const char* unit;
+  int most;
+};
+
+const TableOption tableOptions[] = {
+    {daysOption, Output::tableOfDays, "days", maxHistoryDays},
+    {weeksOption, Output::tableOfWeeks, "weeks", maxHistoryWeeks},
+    {monthsOption, Output::tableOfMonths, "months", maxHistoryMonths},
+};
+
+const TableOption* tableOptionOf(int code) {
+  for (const TableOption& table : tableOptions) {
+    if (table.code == code) return &table;
+  }
+  return nullptr;
+}
+
+std::optional<int> parseCount(std::string_view text, int most) {
   if (text.empty() || text.size() > 2) return std::nullopt;
-  int days = 0;
+  int count = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
-    days = days * 10 + (c - '0');
+    count = count * 10 + (c - '0');
   }
-  if (days < 1 || days > maxHistoryDays) return std::nullopt;
-  return days;
+  if (count < 1 || count > most) return std::nullopt;
+  return count;
+}
+
+std::optional<Form> parseForm(std::string_view text) {
+  if (text == "json") return Form::json;
+  if (text == "csv") return Form::csv;
+  return std::nullopt;
+}
+
+// A table option, or a usage error when another kind of table was asked
+// for too: one table at a time, and the same one again simply counts anew.
+std::optional<std::string> takeTableOption(const TableOption& table, const char* argument,
+                                           RunRequest& request) {
+  auto count = parseCount(argument, table.most);
+  if (!count) {
+    return std::string("invalid number of ") + table.unit + " '" + argument + "': give 1 to " +
+           std::to_string(table.most);
+  }
+  if (request.output != Output::dayChart && request.output != table.output)
+    return std::string("--days, --weeks and --months cannot be used together");
+  request.output = table.output;
+  request.periods = *count;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -117,14 +168,17 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       case yesterdayOption:
         yesterdayGiven = true;
         break;
-      case daysOption: {
-        auto days = parseDays(optarg);
-        if (!days) {
-          return usageError(std::string("invalid number of days '") + optarg + "': give 1 to " +
-                            std::to_string(maxHistoryDays));
-        }
-        line.request.output = Output::tableOfDays;
-        line.request.days = *days;
+      case daysOption:
+      case weeksOption:
+      case monthsOption:
+        if (auto problem = takeTableOption(*tableOptionOf(c), optarg, line.request))
+          return usageError(*problem);
+        break;
+      case formatOption: {
+        auto form = parseForm(optarg);
+        if (!form)
+          return usageError(std::string("invalid format '") + optarg + "': give json or csv");
+        line.request.form = *form;
         break;
       }
       case 'h':
@@ -147,6 +201,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                      : yesterdayGiven ? DayChoice::yesterday
                                       : DayChoice::today;
   for (int i = optind; i < argc; ++i) line.request.baseWords.emplace_back(argv[i]);
+  if (line.request.form != Form::bulletins && !line.request.baseWords.empty() &&
+      line.action == CommandLine::Action::run)
+    return usageError("--format prints the counts on stdout and writes no bulletin: give no BASE");
   return line;
 }
 

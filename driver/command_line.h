@@ -11,9 +11,14 @@ enum class DayChoice { today, yesterday, given };
 
 // What a run makes of the logs.
 enum class Output {
-  dayChart,     // the day's bar chart
-  tableOfDays,  // a row for each of `days` days, the run's day the last
+  dayChart,       // the run's day
+  tableOfDays,    // `periods` days, the run's day the last
+  tableOfWeeks,   // `periods` ISO weeks, the one that holds the run's day the last
+  tableOfMonths,  // `periods` calendar months, likewise
 };
+
+// Where it goes: the bulletins, or the counts on stdout for other programs.
+enum class Form { bulletins, json, csv };
 
 // What a run is asked to do once the options are taken off.
 struct RunRequest {
@@ -21,11 +26,14 @@ struct RunRequest {
   CalendarDate givenDay;               // for DayChoice::given
   std::vector<std::string> baseWords;  // they form BulletinBase
   Output output = Output::dayChart;
-  int days = 1;  // for Output::tableOfDays
+  int periods = 1;  // how many rows a table has
+  Form form = Form::bulletins;
   bool operator==(const RunRequest&) const = default;
 };
 
 inline constexpr int maxHistoryDays = 31;
+inline constexpr int maxHistoryWeeks = 53;
+inline constexpr int maxHistoryMonths = 24;
 
 struct CommandLine {
   enum class Action { run, help, version, usageError };

@@ -10,8 +10,8 @@ void PrintTo(const CommandLine& line, std::ostream* out) {
   const RunRequest& r = line.request;
   *out << "action " << static_cast<int>(line.action) << ", problem [" << line.problem << "], day "
        << static_cast<int>(r.day) << " " << r.givenDay.year << "-" << r.givenDay.month << "-"
-       << r.givenDay.day << ", output " << static_cast<int>(r.output) << ", days " << r.days
-       << ", words";
+       << r.givenDay.day << ", output " << static_cast<int>(r.output) << " of " << r.periods
+       << ", form " << static_cast<int>(r.form) << ", words";
   for (const auto& word : r.baseWords) *out << " [" << word << "]";
 }
 
@@ -36,9 +36,18 @@ RunRequest today(std::vector<std::string> words) {
   return {DayChoice::today, {}, std::move(words)};
 }
 
-RunRequest tableOf(int days, RunRequest request) {
-  request.output = Output::tableOfDays;
-  request.days = days;
+RunRequest table(RunRequest request, Output output, int periods) {
+  request.output = output;
+  request.periods = periods;
+  return request;
+}
+
+RunRequest days(RunRequest request, int days) {
+  return table(std::move(request), Output::tableOfDays, days);
+}
+
+RunRequest inForm(RunRequest request, Form form) {
+  request.form = form;
   return request;
 }
 
@@ -51,6 +60,9 @@ CommandLine usageError(std::string problem) {
 }
 
 const std::string badDate = "': give a real day as YYYY-MM-DD, years 1900 to 2099";
+const CommandLine exclusive = usageError("--days, --weeks and --months cannot be used together");
+const CommandLine withBase =
+    usageError("--format prints the counts on stdout and writes no bulletin: give no BASE");
 
 // All in one process: each parse must start afresh whatever the one before left.
 TEST(ParseCommandLine, EveryFormOfEachOption) {
@@ -66,10 +78,20 @@ TEST(ParseCommandLine, EveryFormOfEachOption) {
            {{"today", "-d", "1994-12-21", "two"}, runOf(onDay(day, {"today", "two"}))},
            {{"--yesterday", "x"}, runOf(yesterday({"x"}))},
            {{"x", "--y"}, runOf(yesterday({"x"}))},
-           {{"--days=7", "week"}, runOf(tableOf(7, today({"week"})))},
-           {{"--days", "31", "month"}, runOf(tableOf(31, today({"month"})))},
-           {{"--days=01", "--yesterday", "x"}, runOf(tableOf(1, yesterday({"x"})))},
-           {{"--days=7", "--days=3", "x"}, runOf(tableOf(3, today({"x"})))},
+           {{"--days=7", "week"}, runOf(days(today({"week"}), 7))},
+           {{"--days", "31", "month"}, runOf(days(today({"month"}), 31))},
+           {{"--days=01", "--yesterday", "x"}, runOf(days(yesterday({"x"}), 1))},
+           {{"--days=7", "--days=3", "x"}, runOf(days(today({"x"}), 3))},
+           {{"--weeks=53", "x"}, runOf(table(today({"x"}), Output::tableOfWeeks, 53))},
+           {{"--we", "1", "x"}, runOf(table(today({"x"}), Output::tableOfWeeks, 1))},
+           {{"--months=24", "x"}, runOf(table(today({"x"}), Output::tableOfMonths, 24))},
+           {{"--mo=3", "--months=1", "x"}, runOf(table(today({"x"}), Output::tableOfMonths, 1))},
+           {{"--format=json"}, runOf(inForm(today({}), Form::json))},
+           {{"--fo", "csv", "--weeks=2", "-d1994-12-21"},
+            runOf(inForm(table(onDay(day, {}), Output::tableOfWeeks, 2), Form::csv))},
+           {{"--format=csv", "--format=json"}, runOf(inForm(today({}), Form::json))},
+           {{"--format=json", "--help", "x"},
+            {CommandLine::Action::help, inForm(today({"x"}), Form::json), ""}},
            {{"--", "-x"}, runOf(today({"-x"}))},
            {{"--date=1994-12-21", "--", "--yesterday"}, runOf(onDay(day, {"--yesterday"}))},
            {{"-h"}, only(CommandLine::Action::help)},
@@ -100,6 +122,17 @@ TEST(ParseCommandLine, EveryFormOfEachOption) {
            {{"--days=007"}, usageError("invalid number of days '007': give 1 to 31")},
            {{"--days=-1"}, usageError("invalid number of days '-1': give 1 to 31")},
            {{"--days="}, usageError("invalid number of days '': give 1 to 31")},
+           {{"--weeks=0"}, usageError("invalid number of weeks '0': give 1 to 53")},
+           {{"--weeks=54"}, usageError("invalid number of weeks '54': give 1 to 53")},
+           {{"--months=0"}, usageError("invalid number of months '0': give 1 to 24")},
+           {{"--months=25"}, usageError("invalid number of months '25': give 1 to 24")},
+           {{"--days=7", "--weeks=2", "x"}, exclusive},
+           {{"--weeks=2", "--months=2", "x"}, exclusive},
+           {{"--months=2", "--days=2", "x"}, exclusive},
+           {{"--format=xml"}, usageError("invalid format 'xml': give json or csv")},
+           {{"--format=JSON"}, usageError("invalid format 'JSON': give json or csv")},
+           {{"--format=json", "x"}, withBase},
+           {{"x", "--days=2", "--format=csv"}, withBase},
        }) {
     std::string shown;
     for (const auto& argument : c.arguments) shown += "[" + argument + "]";

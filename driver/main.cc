@@ -48,6 +48,32 @@ int runOnTheRealSystem(const RunRequest& request) {
   return runProgram(request, services);
 }
 
+// Nothing waits for a key when the counts go to other programs.
+class NoKeyboard : public Keyboard {
+ public:
+  int pendingKeys() override { return 1; }
+  void waitForKey(std::int64_t) override {}
+};
+
+// The counts for other programs: stdout carries the document alone and
+// stderr every failure, and the terminal's modes are left as they are.
+int countForOtherPrograms(const RunRequest& request) {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+  PosixFileSystem files;
+  SystemClock clock;
+  SignalJobControl jobs;
+  SteadyTicker ticker(jobs);
+  NullSink noScreen;
+  FramePainter painter(noScreen, ticker, jobs);
+  TextConsole console(&painter);
+  NoKeyboard keyboard;
+  FdSink errorOutput(STDERR_FILENO);
+  FdDataOutput counts(STDOUT_FILENO, "standard output");
+  Services services{files, clock, ticker, keyboard, console, painter, errorOutput, false, &counts};
+  return runProgram(request, services);
+}
+
 // The help and the version are read, or piped to a pager that may take
 // its time; a pipe closed early or a full disk fails as in any Unix tool.
 int writeOut(const std::string& text) {
@@ -78,5 +104,6 @@ int main(int argc, char** argv) {
     case CommandLine::Action::run:
       break;
   }
+  if (command.request.form != Form::bulletins) return countForOtherPrograms(command.request);
   return runOnTheRealSystem(command.request);
 }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "bulletin/bulletin_writer.h"
+#include "bulletin/count_documents.h"
 #include "bulletin/history_table.h"
 #include "bulletin/usage_chart.h"
 #include "console/pause.h"
@@ -11,6 +12,7 @@
 #include "logscan/daily_log_scan.h"
 #include "logscan/progress_banner.h"
 #include "logscan/random_sequence.h"
+#include "platform/calendar_periods.h"
 #include "platform/failure.h"
 #include "platform/printable.h"
 
@@ -29,34 +31,74 @@ void writeHeader(TextConsole& console) {
   console.writeLine(rule);
 }
 
-CalendarDate daysBefore(CalendarDate day, int count) {
-  for (int i = 0; i < count; ++i) day = dayBefore(day);
-  return day;
+PeriodLength periodLengthOf(Output output) {
+  switch (output) {
+    case Output::tableOfWeeks:
+      return PeriodLength::week;
+    case Output::tableOfMonths:
+      return PeriodLength::month;
+    case Output::tableOfDays:
+    case Output::dayChart:
+      break;
+  }
+  return PeriodLength::day;
 }
 
-// A table shows no day whose log cannot be read as if it were counted.
-void requireEveryLogRead(const std::vector<DayOfHistory>& days) {
-  for (const DayOfHistory& day : days) {
-    if (!day.unreadable.empty()) throw Failure(day.unreadable);
+// The periods of the table asked for, or the run's day alone, each with
+// what the logs of its days held, the progress going on from log to log.
+CountedPeriods countLogs(const RunRequest& request, const CalendarDate& day, FileSystem& files,
+                         ScanProgress& progress) {
+  const bool isTable = request.output != Output::dayChart;
+  const PeriodLength length = periodLengthOf(request.output);
+  auto periods = periodsEndingWith(length, day, isTable ? request.periods : 1);
+  CountedPeriods counted =
+      countPeriods(length, periods, scanDays(files, periods.front().first, day, progress));
+  counted.isTable = isTable;
+  return counted;
+}
+
+// A table shows "?" for a log that cannot be read and is written all the
+// same; the operator learns which log and why.
+void reportUnreadableLogs(const CountedPeriods& counted, ByteSink& errorOutput) {
+  for (const CountedPeriod& period : counted.periods) {
+    for (std::string reason : period.unreadable) {
+      if (!reason.empty() && reason.back() == '.') reason.pop_back();
+      errorOutput.write(printableText("tallyboard: " + reason + "; its row shows ?") + "\n");
+    }
   }
 }
 
 BulletinLines scanForBulletin(const RunRequest& request, const CalendarDate& day,
                               Services& services, ProgressBanner& banner) {
-  switch (request.output) {
-    case Output::tableOfDays: {
-      auto days = scanDays(services.files, daysBefore(day, request.days - 1), day, banner);
-      requireEveryLogRead(days);
-      return [days](ChartVariant variant) { return historyLines(days, variant); };
-    }
-    case Output::dayChart:
-      break;
+  if (request.output != Output::dayChart) {
+    CountedPeriods counted = countLogs(request, day, services.files, banner);
+    reportUnreadableLogs(counted, services.errorOutput);
+    return [counted](ChartVariant variant) { return historyLines(counted, variant); };
   }
   UsageTallies tallies = scanDailyLog(services.files, day, banner);
   return [tallies, day](ChartVariant variant) { return chartLines(tallies, day, variant); };
 }
 
-void run(const RunRequest& request, Services& services) {
+// Other programs would take a gap for a quiet day: a log that cannot be
+// read fails the run instead.
+void requireEveryLogRead(const CountedPeriods& counted) {
+  for (const CountedPeriod& period : counted.periods) {
+    if (!period.unreadable.empty()) throw Failure(period.unreadable.front());
+  }
+}
+
+// The counts on stdout: nothing painted, no bulletin, no pause. The
+// document is whole before its first byte is written.
+void writeCounts(const RunRequest& request, Services& services) {
+  const CalendarDate day = dayOfRun(request, services.clock);
+  requireDateText(day);
+  NoScanProgress quietly;
+  CountedPeriods counted = countLogs(request, day, services.files, quietly);
+  requireEveryLogRead(counted);
+  services.dataOutput->write(request.form == Form::json ? countsJson(counted) : countsCsv(counted));
+}
+
+void writeBulletinsOf(const RunRequest& request, Services& services) {
   const CalendarDate day = dayOfRun(request, services.clock);
   requireDateText(day);
   TextConsole& console = services.console;
@@ -77,6 +119,13 @@ void run(const RunRequest& request, Services& services) {
   console.moveTo(screenLayout::statusRow, screenLayout::doneColumn);
   console.setColour(colour::yellow);
   console.writeLine("DONE!");
+}
+
+void run(const RunRequest& request, Services& services) {
+  if (request.form == Form::bulletins)
+    writeBulletinsOf(request, services);
+  else
+    writeCounts(request, services);
 }
 
 int trap(Services& services, const std::string& message, const std::string& detail) {

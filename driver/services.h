@@ -4,6 +4,7 @@
 #include "console/keyboard.h"
 #include "console/text_console.h"
 #include "platform/byte_sink.h"
+#include "platform/data_output.h"
 #include "platform/date_text.h"
 #include "platform/file_system.h"
 #include "platform/ticker.h"
@@ -24,6 +25,8 @@ struct Services {
   ByteSink& errorOutput;
   // Then a failure's detail is painted below its message instead.
   bool errorOutputIsTheScreen = false;
+  // stdout, when the run prints the counts for other programs.
+  DataOutput* dataOutput = nullptr;
 };
 
 }  // namespace tallyboard

@@ -11,7 +11,7 @@ build=(cmake ninja-build g++)
 everything=("${build[@]}" pkg-config libgtest-dev libgmock-dev libbenchmark-dev
             libvterm-dev faketime tmux clang libclang-rt-dev dpkg-dev file
             man-db groff-base bsdextrautils clang-format-14 clang-tidy-14 dash qemu-user lintian
-            systemd strace)
+            systemd strace python3)
 case "${1:-}" in
   build) packages=("${build[@]}") ;;
   "") packages=("${everything[@]}") ;;

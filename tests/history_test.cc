@@ -41,13 +41,30 @@ std::vector<std::string> linesOf(const std::string& bulletin) {
   return lines;
 }
 
-// A row as a caller reads it: the label, then seven right-aligned numbers.
-std::string row(const std::string& label, const std::vector<std::string>& counts) {
+// A row as a caller reads it: the label, and the mark in the blank after it,
+// in a column of `labelColumn`, then the cells right-aligned under headings
+// two blanks apart (a table of weeks or months has the logs column first).
+std::string row(const std::string& label, const std::vector<std::string>& cells, char mark = ' ',
+                std::size_t labelColumn = 10) {
+  std::vector<std::size_t> widths = {9, 9, 7, 10, 9, 9, 10};
+  if (cells.size() == 8)
+    widths.insert(widths.begin(), 5);
+  else
+    widths[0] = 8;
   std::ostringstream text;
-  text << label << std::string(10 - label.size(), ' ') << '\xB3';
-  for (const auto& count : counts) text << std::string(9 - count.size(), ' ') << count;
+  text << label << std::string(labelColumn - 1 - label.size(), ' ') << mark << '\xB3';
+  for (std::size_t c = 0; c < cells.size(); ++c)
+    text << std::string(widths[c] - cells[c].size(), ' ') << cells[c];
   return text.str();
 }
+
+const std::string dayHeadings = std::string(10, ' ') + "\xB3" +
+                                " Callers  C-Drops  Doors  Messages  DNLoads  UPLoads  New User";
+const std::string periodHeadings = std::string(10, ' ') + "\xB3" +
+                                   " Logs  Callers  C-Drops  Doors" +
+                                   "  Messages  DNLoads  UPLoads  New User";
+const std::string tableCredit =
+    "     Drawn by tallyboard from the board's activity logs; a utility for sysops";
 
 const std::vector<std::string> noLog(7, "-");
 
@@ -78,13 +95,12 @@ TEST(History, AWeekOfLogsIsOneRowOfNumbersADayAndTheirTotal) {
   BinaryResult result = runWeek();
   ASSERT_EQ(result.exitStatus, 0) << result.errors;
   std::vector<std::string> lines = linesOf(readFile("WEEK.ASC"));
-  ASSERT_EQ(lines.size(), 1u + 4u + 7u + 2u + 2u);
+  ASSERT_EQ(lines.size(), 1u + 4u + 7u + 3u + 2u);
   EXPECT_EQ(lines[0], "\x01L");
   EXPECT_EQ(lines[1], std::string(15, ' ') + "BBS Usage Statistics for 12-16-2026 to 12-22-2026");
   EXPECT_EQ(lines[2], "");
-  EXPECT_EQ(lines[3], std::string(10, ' ') + "\xB3" + "  Callers  C-Drops    Doors Messages" +
-                          "  DNLoads  UPLoads New User");
-  EXPECT_EQ(lines[4], std::string(10, '\xC4') + "\xC5" + std::string(63, '\xC4'));
+  EXPECT_EQ(lines[3], dayHeadings);
+  EXPECT_EQ(lines[4], std::string(10, '\xC4') + "\xC5" + std::string(62, '\xC4'));
   EXPECT_EQ(lines[5], row("Wed 12-16", {"3", "1", "2", "1", "1", "1", "1"}));
   EXPECT_EQ(lines[6], row("Thu 12-17", {"2", "0", "0", "1", "0", "0", "0"}));
   EXPECT_EQ(lines[7], row("Fri 12-18", {"0", "0", "0", "0", "0", "0", "0"}));
@@ -94,9 +110,10 @@ TEST(History, AWeekOfLogsIsOneRowOfNumbersADayAndTheirTotal) {
   EXPECT_EQ(lines[11], row("Tue 12-22", {"0", "0", "0", "0", "0", "7", "0"}));
   EXPECT_EQ(lines[12], lines[4]);
   EXPECT_EQ(lines[13], row("Total", {"40006", "1", "2", "2", "1", "8", "6"}));
-  EXPECT_EQ(lines[14], "");
-  EXPECT_EQ(lines[15],
-            "     Drawn by tallyboard from the day's activity log; a utility for sysops");
+  // The mean over the six days with a log, the missing Saturday left out.
+  EXPECT_EQ(lines[14], row("Average", {"6667.7", "0.2", "0.3", "0.3", "0.2", "1.3", "1.0"}));
+  EXPECT_EQ(lines[15], "");
+  EXPECT_EQ(lines[16], tableCredit);
 }
 
 // 40,000 logons, past what 16 bits hold: exact in the table above, a full
@@ -123,7 +140,7 @@ TEST(History, ThePlainTableIsTheColourOneWithoutItsPrefixes) {
   EXPECT_EQ(lines[3].substr(0, 10), "\x1b[1;37;40m");
   EXPECT_EQ(lines[4].substr(0, 10), "\x1b[1;30;40m");
   EXPECT_EQ(lines[5].substr(0, 10), "\x1b[1;33;40m");
-  EXPECT_NE(lines[5].find("\x1b[1;36;40m        3"), std::string::npos) << lines[5];
+  EXPECT_NE(lines[5].find("\x1b[1;36;40m       3"), std::string::npos) << lines[5];
   EXPECT_EQ(lines.back().substr(0, 10), "\x1b[0;37;40m");
   for (const auto& line : linesOf(plain)) EXPECT_LE(line.size(), 79u) << line;
   EXPECT_EQ(plain.find('\x1a'), std::string::npos);
@@ -135,19 +152,21 @@ TEST(History, OneDayAndAMonthAcrossTheYearsEnd) {
   writeFile("123126.log", times(9, door));
   ASSERT_EQ(BinaryRun({"--date=2027-01-15", "--days=1", "day"}).run(".").exitStatus, 0);
   std::vector<std::string> day = linesOf(readFile("DAY.ASC"));
-  EXPECT_EQ(day[1], std::string(15, ' ') + "BBS Usage Statistics for 01-15-2027 to 01-15-2027");
+  EXPECT_EQ(day[1], std::string(15, ' ') + "BBS Usage Statistics for 01-15-2027");
   EXPECT_EQ(day[5], row("Fri 01-15", {"2", "0", "0", "0", "0", "0", "0"}));
   EXPECT_EQ(day[7], row("Total", {"2", "0", "0", "0", "0", "0", "0"}));
+  EXPECT_EQ(day[8], row("Average", {"2.0", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0"}));
 
   ASSERT_EQ(BinaryRun({"--date=2027-01-15", "--days=31", "month"}).run(".").exitStatus, 0);
   std::vector<std::string> month = linesOf(readFile("MONTH.ASC"));
-  ASSERT_EQ(month.size(), 1u + 4u + 31u + 2u + 2u);
+  ASSERT_EQ(month.size(), 1u + 4u + 31u + 3u + 2u);
   EXPECT_EQ(month[1], std::string(15, ' ') + "BBS Usage Statistics for 12-16-2026 to 01-15-2027");
   EXPECT_EQ(month[5], row("Wed 12-16", noLog));
   EXPECT_EQ(month[20], row("Thu 12-31", {"0", "0", "9", "0", "0", "0", "0"}));
   EXPECT_EQ(month[21], row("Fri 01-01", noLog));
   EXPECT_EQ(month[35], row("Fri 01-15", {"2", "0", "0", "0", "0", "0", "0"}));
   EXPECT_EQ(month[37], row("Total", {"2", "0", "9", "0", "0", "0", "0"}));
+  EXPECT_EQ(month[38], row("Average", {"1.0", "0.0", "4.5", "0.0", "0.0", "0.0", "0.0"}));
 }
 
 // 31 days of 32,767 logons add up past what 16 bits hold.
@@ -162,6 +181,7 @@ TEST(History, TotalsAreNotCapped) {
   ASSERT_EQ(BinaryRun({"--date=2027-01-31", "--days=31", "month"}).run(".").exitStatus, 0);
   std::vector<std::string> month = linesOf(readFile("MONTH.ASC"));
   EXPECT_EQ(month[37], row("Total", {"1015777", "0", "0", "0", "0", "0", "0"}));
+  EXPECT_EQ(month[38], row("Average", {"32767.0", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0"}));
 }
 
 TEST(History, WithoutAnyLogInTheRangeTheRunFailsAndKeepsTheOldBulletins) {
@@ -181,17 +201,93 @@ TEST(History, WithoutAnyLogInTheRangeTheRunFailsAndKeepsTheOldBulletins) {
   EXPECT_EQ(readFile("WEEK.ASC"), "old plain");
 }
 
-TEST(History, ALogThatCannotBeReadInTheMiddleFailsTheRunAndNamesIt) {
+// The table is written all the same, that day's row "?" and left out of
+// the Total and the Average; the day's own chart still fails.
+TEST(History, ALogThatCannotBeReadInTheMiddleShowsAsAQuestionMarkAndIsNamed) {
   ScratchDirectory scratch;
   writeWeek();
   std::filesystem::create_directory("121926.LOG");
-  writeFile("WEEK.ANS", "old colour");
-  writeFile("WEEK.ASC", "old plain");
   BinaryResult result = runWeek();
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.errors,
+            "tallyboard: Cannot read log file 121926.LOG: Is a directory; its row shows ?\n");
+  std::vector<std::string> lines = linesOf(readFile("WEEK.ASC"));
+  ASSERT_EQ(lines.size(), 1u + 4u + 7u + 3u + 3u);
+  EXPECT_EQ(lines[8], row("Sat 12-19", std::vector<std::string>(7, "?")));
+  EXPECT_EQ(lines[13], row("Total", {"40006", "1", "2", "2", "1", "8", "6"}));
+  EXPECT_EQ(lines[14], row("Average", {"6667.7", "0.2", "0.3", "0.3", "0.2", "1.3", "1.0"}));
+  EXPECT_EQ(lines[16], "? a log that could not be read");
+
+  writeFile("DAY.ANS", "old colour");
+  result = BinaryRun({"--date=2026-12-19", "day"}).run(".");
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.errors, "tallyboard: Cannot read log file 121926.LOG: Is a directory.\n");
-  EXPECT_EQ(readFile("WEEK.ANS"), "old colour");
-  EXPECT_EQ(readFile("WEEK.ASC"), "old plain");
+  EXPECT_EQ(readFile("DAY.ANS"), "old colour");
+}
+
+// ISO week 53 of 2026 runs from Mon 12-28 to Sun 01-03; week 1 of 2027
+// begins on 01-04. The run's Wednesday is in week 1, which is not over.
+TEST(History, TwoWeeksAcrossTheYearsEnd) {
+  ScratchDirectory scratch;
+  writeFile("122726.LOG", times(50, logon));  // Sunday of week 52
+  writeFile("122826.LOG", times(2, logon) + door);
+  writeFile("123126.log", times(3, message));
+  writeFile("010327.LOG", logon + newUser);
+  writeFile("010427.LOG", times(4, upload));
+  ASSERT_EQ(BinaryRun({"--date=2027-01-06", "--weeks=2", "weeks"}).run(".").exitStatus, 0);
+  std::vector<std::string> lines = linesOf(readFile("WEEKS.ASC"));
+  ASSERT_EQ(lines.size(), 1u + 4u + 2u + 3u + 1u + 2u);
+  EXPECT_EQ(lines[1],
+            std::string(15, ' ') + "BBS Usage Statistics by Week, 12-28-2026 to 01-06-2027");
+  EXPECT_EQ(lines[3], periodHeadings);
+  EXPECT_EQ(lines[4], std::string(10, '\xC4') + "\xC5" + std::string(68, '\xC4'));
+  EXPECT_EQ(lines[5], row("W53 12-28", {"3", "3", "0", "1", "3", "0", "0", "1"}, ' '));
+  EXPECT_EQ(lines[6], row("W01 01-04", {"1", "0", "0", "0", "0", "0", "4", "0"}, '*'));
+  EXPECT_EQ(lines[7], lines[4]);
+  EXPECT_EQ(lines[8], row("Total", {"4", "3", "0", "1", "3", "0", "4", "1"}, ' '));
+  EXPECT_EQ(lines[9], row("Average", {"", "0.8", "0.0", "0.3", "0.8", "0.0", "1.0", "0.3"}, ' '));
+  EXPECT_EQ(lines[10], "");
+  EXPECT_EQ(lines[11], "* so far: to 01-06-2027");
+  EXPECT_EQ(lines[12], tableCredit);
+  for (const auto& line : lines) EXPECT_LE(line.size(), 79u) << line;
+  // Run on its Sunday, the week is over and has no mark.
+  ASSERT_EQ(BinaryRun({"--date=2027-01-03", "--weeks=1", "weeks"}).run(".").exitStatus, 0);
+  lines = linesOf(readFile("WEEKS.ASC"));
+  EXPECT_EQ(lines[5], row("W53 12-28", {"3", "3", "0", "1", "3", "0", "0", "1"}, ' '));
+  ASSERT_EQ(lines.size(), 1u + 4u + 1u + 3u + 2u);
+  EXPECT_EQ(lines[10], tableCredit);
+}
+
+// Thirteen months back from a March of a leap year: February has its 29th.
+TEST(History, ThirteenMonthsAcrossALeapFebruary) {
+  ScratchDirectory scratch;
+  writeFile("030123.LOG", door);
+  writeFile("022824.LOG", logon);
+  writeFile("022924.LOG", times(2, logon));
+  writeFile("030124.LOG", times(5, newUser));
+  writeFile("031024.LOG", newUser);
+  writeFile("031124.LOG", times(100, newUser));  // after the run's day
+  ASSERT_EQ(BinaryRun({"--date=2024-03-10", "--months=13", "months"}).run(".").exitStatus, 0);
+  std::vector<std::string> lines = linesOf(readFile("MONTHS.ASC"));
+  ASSERT_EQ(lines.size(), 1u + 4u + 13u + 3u + 1u + 2u);
+  EXPECT_EQ(lines[1],
+            std::string(15, ' ') + "BBS Usage Statistics by Month, 03-01-2023 to 03-10-2024");
+  const std::string labels[] = {"Mar 2023", "Apr 2023", "May 2023", "Jun 2023", "Jul 2023",
+                                "Aug 2023", "Sep 2023", "Oct 2023", "Nov 2023", "Dec 2023",
+                                "Jan 2024", "Feb 2024", "Mar 2024"};
+  const std::vector<std::string> noLogs(8, "-");
+  // "Mar 2023" is a column narrower than "W53 12-28".
+  auto monthRow = [](const std::string& label, char mark, const std::vector<std::string>& cells) {
+    return row(label, cells, mark, 9);
+  };
+  for (int m = 1; m <= 10; ++m) EXPECT_EQ(lines[5 + m], monthRow(labels[m], ' ', noLogs));
+  EXPECT_EQ(lines[5], monthRow("Mar 2023", ' ', {"1", "0", "0", "1", "0", "0", "0", "0"}));
+  EXPECT_EQ(lines[16], monthRow("Feb 2024", ' ', {"2", "3", "0", "0", "0", "0", "0", "0"}));
+  EXPECT_EQ(lines[17], monthRow("Mar 2024", '*', {"2", "0", "0", "0", "0", "0", "0", "6"}));
+  EXPECT_EQ(lines[19], monthRow("Total", ' ', {"5", "3", "0", "1", "0", "0", "0", "6"}));
+  EXPECT_EQ(lines[20],
+            monthRow("Average", ' ', {"", "0.6", "0.0", "0.2", "0.0", "0.0", "0.0", "1.2"}));
+  EXPECT_EQ(lines[22], "* so far: to 03-10-2024");
 }
 
 // The banner sequence goes on from one log to the next: the screen is the

@@ -96,6 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{{"--days=32", "week"}, "invalid number of days '32': give 1 to 31"},
         UsageErrorCase{{"--days=x", "week"}, "invalid number of days 'x': give 1 to 31"},
         UsageErrorCase{{"--days", "week"}, "invalid number of days 'week': give 1 to 31"},
+        UsageErrorCase{{"--weeks=0", "week"}, "invalid number of weeks '0': give 1 to 53"},
+        UsageErrorCase{{"--months=25", "week"}, "invalid number of months '25': give 1 to 24"},
+        UsageErrorCase{{"--days=7", "--weeks=2", "week"},
+                       "--days, --weeks and --months cannot be used together"},
+        UsageErrorCase{{"--format=json", "today"},
+                       "--format prints the counts on stdout and writes no bulletin: give no BASE"},
+        UsageErrorCase{{"--format=yaml"}, "invalid format 'yaml': give json or csv"},
         UsageErrorCase{{"-d", "1899-12-31", "today"},
                        "invalid date '1899-12-31': give a real day as YYYY-MM-DD, years 1900 to "
                        "2099"}));

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "bulletin/counted_periods.h"
+
+namespace tallyboard {
+
+// The counts for other programs, each a whole document built before any of
+// it is written. A field is never renamed or removed without a new
+// version number; the keys of the counts are those of eventKinds.
+inline constexpr const char* countsFormatName = "tallyboard-counts";
+inline constexpr int countsFormatVersion = 1;
+
+// One JSON object: the format's name and version, the period length, an
+// entry per period in order (its first and last ISO date, whether it is
+// whole, the logs read and the counts by key, null without a log) and, for
+// a table, the total.
+std::string countsJson(const CountedPeriods& counted);
+
+// RFC 4180 with CR LF line ends: a header row, then a row per period in
+// order, the counts empty for a period without a log. No total row.
+std::string countsCsv(const CountedPeriods& counted);
+
+}  // namespace tallyboard

@@ -1,0 +1,55 @@
+#include "bulletin/counted_periods.h"
+
+#include "tally/event_kinds.h"
+
+namespace tallyboard {
+namespace {
+
+void add(UsageTallies& sum, const UsageTallies& tallies) {
+  for (const EventKind& kind : eventKinds) sum.*kind.field += tallies.*kind.field;
+}
+
+CountedPeriod countPeriod(const CalendarPeriod& dates, const std::vector<DayOfHistory>& days) {
+  CountedPeriod counted;
+  counted.dates = dates;
+  UsageTallies sum;
+  for (const DayOfHistory& day : days) {
+    if (day.date < dates.first || dates.last < day.date) continue;
+    if (!day.unreadable.empty()) counted.unreadable.push_back(day.unreadable);
+    if (!day.tallies) continue;
+    counted.logNames.push_back(day.logName);
+    add(sum, *day.tallies);
+  }
+  if (!counted.logNames.empty() && counted.unreadable.empty()) counted.tallies = sum;
+  return counted;
+}
+
+}  // namespace
+
+CountedPeriods countPeriods(PeriodLength length, const std::vector<CalendarPeriod>& periods,
+                            const std::vector<DayOfHistory>& days) {
+  CountedPeriods counted;
+  counted.length = length;
+  for (const CalendarPeriod& period : periods) counted.periods.push_back(countPeriod(period, days));
+  if (!counted.periods.empty())
+    counted.periods.back().soFar = !endsPeriod(length, counted.periods.back().dates.last);
+  return counted;
+}
+
+CountedTotal totalOf(const CountedPeriods& counted) {
+  CountedTotal total;
+  for (const CountedPeriod& period : counted.periods) {
+    if (!period.tallies) continue;
+    add(total.tallies, *period.tallies);
+    total.daysWithLog += period.daysWithLog();
+  }
+  return total;
+}
+
+Count tenthsPerDay(Count total, int daysWithLog) {
+  const auto days = static_cast<Count>(daysWithLog);
+  // Apart, so that no total a table can hold overflows on the way.
+  return total / days * 10 + ((total % days) * 20 + days) / (2 * days);
+}
+
+}  // namespace tallyboard

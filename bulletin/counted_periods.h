@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/calendar_periods.h"
+#include "tally/day_of_history.h"
+#include "tally/usage_tallies.h"
+
+namespace tallyboard {
+
+// A row of a table, or an entry of the counts for other programs: the days
+// of one period and what their logs held.
+struct CountedPeriod {
+  CalendarPeriod dates;  // the last period ends at the run's day
+  bool soFar = false;    // the period goes on after the run's day
+  std::vector<std::string> logNames;  // the logs read, oldest first
+  // Why each log of the period that cannot be read cannot; a period with
+  // one is not counted at all, so that no count looks whole that is not.
+  std::vector<std::string> unreadable;
+  std::optional<UsageTallies> tallies;  // none: no log read, or one unreadable
+
+  int daysWithLog() const { return static_cast<int>(logNames.size()); }
+};
+
+struct CountedPeriods {
+  PeriodLength length = PeriodLength::day;
+  bool isTable = true;  // false: the one day a run counts, without a total
+  std::vector<CountedPeriod> periods;
+};
+
+// The days, oldest first, summed into the `periods` that cover them.
+CountedPeriods countPeriods(PeriodLength length, const std::vector<CalendarPeriod>& periods,
+                            const std::vector<DayOfHistory>& days);
+
+// The sum of the periods that were counted, and how many days with a log
+// they hold.
+struct CountedTotal {
+  UsageTallies tallies;
+  int daysWithLog = 0;
+};
+CountedTotal totalOf(const CountedPeriods& counted);
+
+// The mean per day with a log, in tenths, rounded half up.
+Count tenthsPerDay(Count total, int daysWithLog);
+
+}  // namespace tallyboard

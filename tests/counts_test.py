@@ -1,0 +1,220 @@
+#!/usr/bin/env python3
+"""The counts for other programs through the real binary, in scratch
+directories of hand-made logs whose counts are known, read back by Python's
+own JSON and CSV readers. Usage: counts_test.py BINARY [unittest options]"""
+import csv
+import datetime
+import io
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BINARY = None
+KEYS = ["callers", "carrier_drops", "doors", "messages", "downloads", "uploads", "new_users"]
+# A line for each kind, and lines that hold a marker's look-alike only.
+LINE_OF = {
+    "callers": "++ (0012) user42 Logon 3 - Node 1\r\n",
+    "carrier_drops": "   Hung up after 5 minutes\r\n",
+    "doors": "X- ran external program\r\n",
+    "messages": "P+ posted on General\r\n",
+    "downloads": "D- downloaded FILE0007.ZIP\r\n",
+    "uploads": "U+ uploaded GAME.ZIP\r\n",
+    "new_users": "N+ New user\r\n",
+}
+NOISE = "D- downloaded QWK packet\r\nU+ uploaded REP packet\r\n-- waiting for call\r\n"
+
+
+def counts(**given):
+    return {key: given.get(key, 0) for key in KEYS}
+
+
+def log_name(day):
+    return day.strftime("%m%d%y") + ".LOG"
+
+
+def iso(day):
+    return day.isoformat()
+
+
+class Board:
+    """A scratch directory of logs, with what each day's log holds."""
+
+    def __init__(self):
+        self.scratch = tempfile.TemporaryDirectory()
+        self.path = self.scratch.name
+        self.logs = {}  # day: (name, counts)
+
+    def close(self):
+        self.scratch.cleanup()
+
+    def write_log(self, day, tallies, name=None):
+        name = name or log_name(day)
+        text = NOISE + "".join(LINE_OF[key] * n for key, n in tallies.items())
+        with open(os.path.join(self.path, name), "w", newline="") as log:
+            log.write(text)
+        self.logs[day] = (name, tallies)
+
+    def run(self, *arguments):
+        return subprocess.run([BINARY, *arguments], cwd=self.path, stdin=subprocess.DEVNULL,
+                              capture_output=True, env=dict(os.environ, TZ="UTC"))
+
+    def expected_entry(self, first, last, complete=True):
+        days = [first + datetime.timedelta(n) for n in range((last - first).days + 1)]
+        read = [self.logs[d] for d in days if d in self.logs]
+        total = None
+        if read:
+            total = {key: sum(c[key] for _, c in read) for key in KEYS}
+        return {"first": iso(first), "last": iso(last), "complete": complete,
+                "logs": [name for name, _ in read], "counts": total}
+
+
+def date(text):
+    return datetime.date.fromisoformat(text)
+
+
+class CountsTest(unittest.TestCase):
+    def setUp(self):
+        self.board = Board()
+        self.addCleanup(self.board.close)
+
+    def json_of(self, *arguments):
+        result = self.board.run("--format=json", *arguments)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"")
+        return json.loads(result.stdout.decode("ascii"))
+
+    def csv_of(self, *arguments):
+        result = self.board.run("--format=csv", *arguments)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        text = result.stdout.decode("ascii")
+        self.assertTrue(text.endswith("\r\n"))
+        self.assertNotIn("\n", text.replace("\r\n", ""), "a line end other than CR LF")
+        return list(csv.reader(io.StringIO(text, newline="")))
+
+    def assert_csv_rows(self, rows, entries):
+        self.assertEqual(rows[0], ["first", "last", "complete", "days_with_log"] + KEYS)
+        self.assertEqual(len(rows), 1 + len(entries))
+        for row, entry in zip(rows[1:], entries):
+            counts_ = entry["counts"]
+            self.assertEqual(row, [entry["first"], entry["last"], str(entry["complete"]).lower(),
+                                   str(len(entry["logs"]))] +
+                             [str(counts_[key]) if counts_ else "" for key in KEYS])
+
+    def assert_document(self, document, period, entries, total=True):
+        self.assertEqual(document["format"], "tallyboard-counts")
+        self.assertEqual(document["version"], 1)
+        self.assertEqual(document["period"], period)
+        self.assertEqual(document["entries"], entries)
+        for entry in entries:
+            if entry["counts"] is not None:
+                self.assertEqual(list(entry["counts"]), KEYS)
+        if not total:
+            self.assertNotIn("total", document)
+            return
+        counted = [e for e in entries if e["counts"] is not None]
+        self.assertEqual(document["total"], {
+            "first": entries[0]["first"], "last": entries[-1]["last"],
+            "days_with_log": sum(len(e["logs"]) for e in counted),
+            "counts": {key: sum(e["counts"][key] for e in counted) for key in KEYS}})
+
+    def test_one_day_in_both_forms(self):
+        day = date("2026-12-22")
+        self.board.write_log(day, counts(callers=3, carrier_drops=1, doors=2, messages=4,
+                                         downloads=5, uploads=6, new_users=7))
+        self.board.write_log(date("2026-12-21"), counts(callers=100))
+        entries = [self.board.expected_entry(day, day)]
+        self.assertEqual(entries[0]["counts"]["new_users"], 7)
+        self.assert_document(self.json_of("--date=2026-12-22"), "day", entries, total=False)
+        self.assert_csv_rows(self.csv_of("--date=2026-12-22"), entries)
+        self.assertEqual(os.listdir(self.board.path).count("122226.LOG"), 1)
+        self.assertEqual(len(os.listdir(self.board.path)), 2, "a form wrote a file")
+
+    def test_a_week_of_days_with_one_missing_and_one_in_small_letters(self):
+        last = date("2026-12-22")
+        for back, tallies in [(6, counts(callers=2, uploads=1)), (5, counts(doors=9)),
+                              (3, counts()), (2, counts(callers=40000, new_users=5)),
+                              (1, counts(messages=3)), (0, counts(downloads=4))]:
+            day = last - datetime.timedelta(back)
+            name = log_name(day).lower() if back == 5 else None
+            self.board.write_log(day, tallies, name)
+        days = [last - datetime.timedelta(back) for back in range(6, -1, -1)]
+        entries = [self.board.expected_entry(d, d) for d in days]
+        self.assertIsNone(entries[2]["counts"])
+        self.assertEqual(entries[1]["logs"], ["121726.log"])
+        document = self.json_of("--date=2026-12-22", "--days=7")
+        self.assert_document(document, "day", entries)
+        self.assertEqual(document["total"]["counts"]["callers"], 40002)
+        self.assert_csv_rows(self.csv_of("--date=2026-12-22", "--days=7"), entries)
+
+    def test_three_months_the_last_so_far(self):
+        self.board.write_log(date("2026-10-31"), counts(callers=1))
+        self.board.write_log(date("2026-11-01"), counts(callers=2, doors=1))
+        self.board.write_log(date("2026-11-30"), counts(doors=4))
+        self.board.write_log(date("2026-12-15"), counts(messages=8))
+        self.board.write_log(date("2026-12-16"), counts(messages=800))  # after the run's day
+        entries = [self.board.expected_entry(date("2026-10-01"), date("2026-10-31")),
+                   self.board.expected_entry(date("2026-11-01"), date("2026-11-30")),
+                   self.board.expected_entry(date("2026-12-01"), date("2026-12-15"), False)]
+        arguments = ("--date=2026-12-15", "--months=3")
+        self.assert_document(self.json_of(*arguments), "month", entries)
+        self.assert_csv_rows(self.csv_of(*arguments), entries)
+
+    def test_two_weeks_across_the_years_end(self):
+        # ISO week 53 of 2026 is Mon 12-28 to Sun 01-03; week 1 of 2027 begins 01-04.
+        self.board.write_log(date("2026-12-27"), counts(callers=50))  # week 52: left out
+        self.board.write_log(date("2026-12-28"), counts(callers=1))
+        self.board.write_log(date("2027-01-03"), counts(callers=2))
+        self.board.write_log(date("2027-01-04"), counts(uploads=3))
+        entries = [self.board.expected_entry(date("2026-12-28"), date("2027-01-03")),
+                   self.board.expected_entry(date("2027-01-04"), date("2027-01-06"), False)]
+        arguments = ("--date=2027-01-06", "--weeks=2")
+        self.assert_document(self.json_of(*arguments), "week", entries)
+        self.assert_csv_rows(self.csv_of(*arguments), entries)
+        # Run on its Sunday, a week is whole.
+        self.assertTrue(self.json_of("--date=2027-01-03", "--weeks=1")["entries"][0]["complete"])
+
+    def test_thirteen_months_across_a_leap_february(self):
+        self.board.write_log(date("2024-02-29"), counts(new_users=29))
+        self.board.write_log(date("2024-03-01"), counts(new_users=1))
+        self.board.write_log(date("2023-03-01"), counts(doors=1))
+        starts = [date("2023-03-01")]
+        while len(starts) < 14:
+            previous = starts[-1]
+            starts.append(previous.replace(year=previous.year + previous.month // 12,
+                                           month=previous.month % 12 + 1))
+        entries = [self.board.expected_entry(first, next_first - datetime.timedelta(1))
+                   for first, next_first in zip(starts, starts[1:])]
+        entries[-1] = self.board.expected_entry(date("2024-03-01"), date("2024-03-10"), False)
+        self.assertEqual(entries[11]["last"], "2024-02-29")
+        document = self.json_of("--date=2024-03-10", "--months=13")
+        self.assert_document(document, "month", entries)
+
+    def test_a_day_above_what_sixteen_bits_hold_is_exact(self):
+        self.board.write_log(date("2026-12-22"), counts(callers=40000, doors=32768))
+        document = self.json_of("--date=2026-12-22")
+        self.assertEqual(document["entries"][0]["counts"]["callers"], 40000)
+        self.assertEqual(document["entries"][0]["counts"]["doors"], 32768)
+
+    def test_failures_leave_stdout_empty(self):
+        self.board.write_log(date("2026-12-23"), counts(callers=1))  # after the range
+        result = self.board.run("--format=json", "--date=2026-12-22", "--weeks=2")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(result.stderr.decode(),
+                         "tallyboard: No Log file Found. (no log from 121426.LOG to 122226.LOG in "
+                         + os.path.realpath(self.board.path) + ", in any letter case)\n")
+        self.board.write_log(date("2026-12-22"), counts(callers=1))
+        os.mkdir(os.path.join(self.board.path, "122126.LOG"))
+        result = self.board.run("--format=csv", "--date=2026-12-22", "--days=2")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(result.stderr.decode(),
+                         "tallyboard: Cannot read log file 122126.LOG: Is a directory.\n")
+
+
+if __name__ == "__main__":
+    BINARY = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
