@@ -5,13 +5,18 @@
 #include <algorithm>
 
 #include "bulletin/usage_chart.h"
+#include "console/screen_layout.h"
 #include "platform/failure.h"
+#include "tests/testing/bulletin_text.h"
 #include "tests/testing/fake_services.h"
 
 namespace tallyboard {
 namespace {
 
+using testing::barsOf;
 using testing::callsOfADryRun;
+using testing::chartBars;
+using testing::ChartBars;
 using testing::FaultyFileSystem;
 using testing::leftoverTemporaries;
 using testing::numberOfCall;
@@ -51,8 +56,10 @@ TEST(WriteBulletins, BothBulletinsCompleteWithLeadLineAndLineEnds) {
   writer.write("TODAY", tallies);
   std::string colour = readFile("TODAY.ANS");
   std::string plain = readFile("TODAY.ASC");
-  EXPECT_EQ(colour.size(), 700u + 11u * 73u);
-  EXPECT_EQ(plain.size(), 450u + 73u);
+  const ChartBars bars =
+      barsOf({{"Callers", 3}, {"C-Drops", 1}, {"Messages", 67}, {"New User", 2}});
+  EXPECT_EQ(chartBars(colour), bars);
+  EXPECT_EQ(chartBars(plain), bars);
   for (const std::string* bulletin : {&colour, &plain}) {
     EXPECT_EQ(bulletin->substr(0, 4), "\x01L\r\n");
     EXPECT_EQ(bulletin->substr(bulletin->size() - 76), std::string(bulletinCreditText) + "\r\n");
@@ -69,8 +76,8 @@ TEST(WriteBulletins, StatusLinesOnRow23) {
   writer.write("TODAY");
   std::string row = rowText(writer.console, 23);
   EXPECT_EQ(row.substr(0, 51), "WRITING ANSI BULLETIN        WRITING ASCII BULLETIN");
-  EXPECT_EQ(writer.console.cell(23, 1), (Cell{'W', 14, 0}));
-  EXPECT_EQ(writer.console.cell(23, 30), (Cell{'W', 14, 0}));
+  EXPECT_EQ(writer.console.cell(23, 1), (Cell{'W', colour::yellow, colour::black}));
+  EXPECT_EQ(writer.console.cell(23, 30), (Cell{'W', colour::yellow, colour::black}));
   EXPECT_EQ(writer.console.row(), 24);
   EXPECT_EQ(writer.console.column(), 1);
 }

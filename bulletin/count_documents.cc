@@ -60,8 +60,8 @@ std::string jsonEntry(const CountedPeriod& period) {
 
 std::string jsonTotal(const CountedPeriods& counted) {
   CountedTotal total = totalOf(counted);
-  return "{\"first\": \"" + isoDateText(counted.periods.front().dates.first) +
-         "\", \"last\": \"" + isoDateText(counted.periods.back().dates.last) +
+  return "{\"first\": \"" + isoDateText(counted.periods.front().dates.first) + "\", \"last\": \"" +
+         isoDateText(counted.periods.back().dates.last) +
          "\", \"days_with_log\": " + std::to_string(total.daysWithLog) +
          ", \"counts\": " + jsonCounts(total.tallies) + "}";
 }
@@ -71,8 +71,7 @@ std::string jsonTotal(const CountedPeriods& counted) {
 std::string countsJson(const CountedPeriods& counted) {
   std::string json = "{\n  \"format\": \"" + std::string(countsFormatName) + "\",\n" +
                      "  \"version\": " + std::to_string(countsFormatVersion) + ",\n" +
-                     "  \"period\": \"" + periodName(counted.length) + "\",\n" +
-                     "  \"entries\": [";
+                     "  \"period\": \"" + periodName(counted.length) + "\",\n" + "  \"entries\": [";
   const char* separator = "\n    ";
   for (const CountedPeriod& period : counted.periods) {
     json += separator + jsonEntry(period);

@@ -13,8 +13,8 @@ namespace tallyboard {
 // A row of a table, or an entry of the counts for other programs: the days
 // of one period and what their logs held.
 struct CountedPeriod {
-  CalendarPeriod dates;  // the last period ends at the run's day
-  bool soFar = false;    // the period goes on after the run's day
+  CalendarPeriod dates;               // the last period ends at the run's day
+  bool soFar = false;                 // the period goes on after the run's day
   std::vector<std::string> logNames;  // the logs read, oldest first
   // Why each log of the period that cannot be read cannot; a period with
   // one is not counted at all, so that no count looks whole that is not.

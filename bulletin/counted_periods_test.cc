@@ -11,9 +11,7 @@ UsageTallies callers(Count n) {
   return tallies;
 }
 
-DayOfHistory logged(CalendarDate date, Count n) {
-  return {date, "log", callers(n), ""};
-}
+DayOfHistory logged(CalendarDate date, Count n) { return {date, "log", callers(n), ""}; }
 
 TEST(CountedPeriods, AWeekSumsItsDaysAndAWeekWithAnUnreadableLogIsNotCounted) {
   const std::vector<DayOfHistory> days = {
@@ -39,10 +37,14 @@ TEST(CountedPeriods, AWeekSumsItsDaysAndAWeekWithAnUnreadableLogIsNotCounted) {
 }
 
 TEST(CountedPeriods, TheMeanPerDayIsRoundedHalfUpToTenths) {
-  const std::tuple<Count, int, Count> cases[] = {
-      {0, 1, 0},       {3, 4, 8},         {1, 4, 3},          {1, 3, 3},
-      {2, 3, 7},       {40001, 2, 200005}, {1015777, 31, 327670},
-      {1000000000000, 7, 1428571428571}};
+  const std::tuple<Count, int, Count> cases[] = {{0, 1, 0},
+                                                 {3, 4, 8},
+                                                 {1, 4, 3},
+                                                 {1, 3, 3},
+                                                 {2, 3, 7},
+                                                 {40001, 2, 200005},
+                                                 {1015777, 31, 327670},
+                                                 {1000000000000, 7, 1428571428571}};
   for (const auto& [total, days, tenths] : cases)
     EXPECT_EQ(tenthsPerDay(total, days), tenths) << total << " over " << days;
 }

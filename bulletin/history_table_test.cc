@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/failure.h"
+#include "tally/event_kinds.h"
 
 namespace tallyboard {
 namespace {
 
-UsageTallies allTallies(Count value) { return {value, value, value, value, value, value, value}; }
+UsageTallies allTallies(Count value) {
+  UsageTallies tallies;
+  for (const EventKind& kind : eventKinds) tallies.*kind.field = value;
+  return tallies;
+}
 
 // The days that end with 12-22-2026, each with a log of `each`, the last
 // with `last` when given.

@@ -3,27 +3,31 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <numeric>
 #include <string>
+
+#include "tests/testing/bulletin_text.h"
 
 namespace tallyboard {
 namespace {
 
-std::size_t withLineEnds(const std::vector<std::string>& lines) {
-  return std::accumulate(
-      lines.begin(), lines.end(), std::size_t{0},
-      [](std::size_t sum, const std::string& line) { return sum + line.size() + 2; });
+using testing::barsOf;
+using testing::chartBars;
+using testing::withoutColourPrefixes;
+
+// The chart as the bulletin writer puts it into a file.
+std::string bulletinOf(const std::vector<std::string>& lines) {
+  std::string bulletin = "\x01L\r\n";
+  for (const std::string& line : lines) bulletin += line + "\r\n";
+  return bulletin;
 }
 
 constexpr CalendarDate day{1994, 12, 21};
 constexpr Count mostCounted = std::numeric_limits<Count>::max();
 
-UsageTallies allTallies(Count value) { return {value, value, value, value, value, value, value}; }
-
-std::string withoutColourPrefixes(std::string line) {
-  for (auto at = line.find('\x1b'); at != std::string::npos; at = line.find('\x1b'))
-    line.erase(at, 10);
-  return line;
+UsageTallies allTallies(Count value) {
+  UsageTallies tallies;
+  for (const EventKind& kind : eventKinds) tallies.*kind.field = value;
+  return tallies;
 }
 
 TEST(BarBlocks, OneBlockPerEventUpToAFullBar) {
@@ -40,8 +44,8 @@ TEST(BarBlocks, OneBlockPerEventUpToAFullBar) {
 TEST(ChartLines, AllZeroChartByteForByte) {
   auto plain = chartLines({}, day, ChartVariant::plain);
   ASSERT_EQ(plain.size(), 20u);
-  EXPECT_EQ(withLineEnds(plain), 446u);
-  EXPECT_EQ(withLineEnds(chartLines({}, day, ChartVariant::colour)), 696u);
+  EXPECT_EQ(chartBars(bulletinOf(plain)), barsOf());
+  EXPECT_EQ(chartBars(bulletinOf(chartLines({}, day, ChartVariant::colour))), barsOf());
 
   EXPECT_EQ(plain[0], std::string(23, ' ') + "BBS Usage Statistics for 12-21-1994");
   EXPECT_EQ(plain[0].size(), 58u);
@@ -83,12 +87,14 @@ TEST(ChartLines, FullBarsAreNeverFolded) {
   for (Count tally : {Count{67}, Count{68}, Count{40000}, mostCounted}) {
     auto plain = chartLines(allTallies(tally), day, ChartVariant::plain);
     auto colour = chartLines(allTallies(tally), day, ChartVariant::colour);
-    for (int row = 0; row < 7; ++row) {
+    for (std::size_t row = 0; row < eventKinds.size(); ++row) {
       EXPECT_EQ(plain[5 + 2 * row].size(), 76u);
       EXPECT_EQ(colour[5 + 2 * row].size(), 766u);
     }
-    EXPECT_EQ(withLineEnds(plain), 446u + 469u);
-    EXPECT_EQ(withLineEnds(colour), 696u + 11u * 469u);
+    testing::ChartBars full;
+    for (const EventKind& kind : eventKinds) full[std::string(kind.label)] = 67;
+    EXPECT_EQ(chartBars(bulletinOf(plain)), full);
+    EXPECT_EQ(chartBars(bulletinOf(colour)), full);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/screen_layout.h"
 #include "tests/testing/fake_services.h"
 
 namespace tallyboard {
@@ -57,37 +58,38 @@ TEST(TextConsole, ScrollMovesRowsOneTo24AndLeavesRow25) {
     console.moveTo(row, 1);
     console.write(std::string(1, static_cast<char>('A' + row - 1)));
   }
-  console.setColour(14, 1);
+  console.setColour(colour::yellow, colour::blue);
   console.moveTo(24, 5);
   console.writeLine("");
   EXPECT_EQ(rowText(console, 1)[0], 'B');
   EXPECT_EQ(rowText(console, 23)[0], 'X');
   EXPECT_EQ(rowText(console, 24), std::string(80, ' '));
-  EXPECT_EQ(console.cell(24, 80).background, 1) << "the new row is blank in the current colour";
-  EXPECT_EQ(console.cell(24, 1).foreground, 14);
+  EXPECT_EQ(console.cell(24, 80).background, colour::blue)
+      << "the new row is blank in the current colour";
+  EXPECT_EQ(console.cell(24, 1).foreground, colour::yellow);
   EXPECT_EQ(rowText(console, 25)[0], 'Y');
 }
 
 TEST(TextConsole, OnlyWrittenCellsTakeTheColour) {
   TextConsole console;
   console.clear();
-  console.setColour(13, 0);
+  console.setColour(colour::lightMagenta, colour::black);
   console.moveTo(2, 3);
   console.write("ab");
-  console.setColour(std::nullopt, 1);
+  console.setColour(std::nullopt, colour::blue);
   console.write("c");
-  EXPECT_EQ(console.cell(2, 2), (Cell{' ', 7, 0}));
-  EXPECT_EQ(console.cell(2, 3), (Cell{'a', 13, 0}));
-  EXPECT_EQ(console.cell(2, 5), (Cell{'c', 13, 1}));
-  EXPECT_EQ(console.cell(2, 6), (Cell{' ', 7, 0}));
+  EXPECT_EQ(console.cell(2, 2), (Cell{' ', colour::lightGrey, colour::black}));
+  EXPECT_EQ(console.cell(2, 3), (Cell{'a', colour::lightMagenta, colour::black}));
+  EXPECT_EQ(console.cell(2, 5), (Cell{'c', colour::lightMagenta, colour::blue}));
+  EXPECT_EQ(console.cell(2, 6), (Cell{' ', colour::lightGrey, colour::black}));
 }
 
 TEST(TextConsole, ClearBlanksInCurrentColourAndHomesCursor) {
   TextConsole console;
-  console.setColour(2, 4);
+  console.setColour(colour::green, colour::red);
   console.moveTo(9, 9);
   console.clear();
-  EXPECT_EQ(console.cell(25, 80), (Cell{' ', 2, 4}));
+  EXPECT_EQ(console.cell(25, 80), (Cell{' ', colour::green, colour::red}));
   EXPECT_EQ(console.row(), 1);
   EXPECT_EQ(console.column(), 1);
 }

@@ -6,12 +6,16 @@
 #include <new>
 #include <stdexcept>
 
+#include "console/screen_layout.h"
+#include "tests/testing/bulletin_text.h"
 #include "tests/testing/fake_world.h"
 
 namespace tallyboard {
 namespace {
 
+using testing::barsOf;
 using testing::callsOfADryRun;
+using testing::chartBars;
 using testing::FakeWorld;
 using testing::FaultyFileSystem;
 using testing::numberOfCall;
@@ -33,13 +37,14 @@ TEST(RunProgram, NormalRunEndsWithDoneAndExitZero) {
   const TextConsole& console = world.console;
   EXPECT_EQ(rowText(console, 1), std::string(76, '-') + "    ");
   EXPECT_EQ(rowText(console, 2).substr(0, 75), screenCreditText);
-  EXPECT_EQ(console.cell(1, 1).foreground, 8);
-  EXPECT_EQ(console.cell(2, 1).foreground, 13);
+  EXPECT_EQ(console.cell(1, 1).foreground, colour::darkGrey);
+  EXPECT_EQ(console.cell(2, 1).foreground, colour::lightMagenta);
   EXPECT_EQ(rowText(console, 23).substr(59, 5), "DONE!");
-  EXPECT_EQ(console.cell(23, 60), (Cell{'D', 14, 0}));
+  EXPECT_EQ(console.cell(23, 60), (Cell{'D', colour::yellow, colour::black}));
   EXPECT_EQ(console.row(), 24);
   EXPECT_EQ(console.column(), 1);
-  EXPECT_EQ(readFile("TODAY.ASC").size(), 450u + 3u);
+  EXPECT_EQ(chartBars(readFile("TODAY.ASC")),
+            barsOf({{"Callers", 1}, {"C-Drops", 1}, {"Messages", 1}}));
 }
 
 TEST(RunProgram, KeyDuringThePauseEndsItAtOnce) {
@@ -58,7 +63,7 @@ TEST(RunProgram, NoLogShowsTheMessageBelowTheHeaderAndExitsOne) {
   FakeWorld world;
   EXPECT_EQ(world.run({"today"}), exitFailed);
   EXPECT_EQ(rowText(world.console, 4).substr(0, 19), "No Log file Found. ");
-  EXPECT_EQ(world.console.cell(4, 1), (Cell{'N', 14, 1}));
+  EXPECT_EQ(world.console.cell(4, 1), (Cell{'N', colour::yellow, colour::blue}));
   EXPECT_EQ(world.console.row(), 5);
   EXPECT_EQ(world.console.column(), 1);
   EXPECT_EQ(readFile("TODAY.ANS"), "old");
@@ -79,9 +84,9 @@ TEST(RunProgram, TheDetailOfAFailureGoesWhereItIsRead) {
     EXPECT_EQ(rowText(world.console, 4).substr(0, 19), "No Log file Found. ");
     if (errorOutputIsTheScreen) {
       EXPECT_EQ(rowText(world.console, 5), detail + std::string(80 - detail.size(), ' '));
-      EXPECT_EQ(world.console.cell(5, 1), (Cell{'n', 14, 1}));
+      EXPECT_EQ(world.console.cell(5, 1), (Cell{'n', colour::yellow, colour::blue}));
       const int last = static_cast<int>(detail.size());
-      EXPECT_EQ(world.console.cell(5, last), (Cell{'e', 14, 1}));
+      EXPECT_EQ(world.console.cell(5, last), (Cell{'e', colour::yellow, colour::blue}));
       EXPECT_EQ(world.console.row(), 6);
     } else {
       EXPECT_EQ(world.errorOutput.text, "tallyboard: No Log file Found. (" + detail + ")\n");
@@ -157,7 +162,7 @@ TEST(RunProgram, FailureWhileTheColourBulletinIsWrittenFollowsItsStatus) {
   EXPECT_EQ(rowText(run.world.console, 22), "WRITING ANSI BULLETIN" + std::string(59, ' '));
   EXPECT_EQ(rowText(run.world.console, 23).substr(0, 58),
             "Cannot write bulletin TODAY.ANS: No space left on device. ");
-  EXPECT_EQ(run.world.console.cell(23, 1), (Cell{'C', 14, 1}));
+  EXPECT_EQ(run.world.console.cell(23, 1), (Cell{'C', colour::yellow, colour::blue}));
   EXPECT_EQ(readFile("TODAY.ANS"), "old colour");
   EXPECT_EQ(readFile("TODAY.ASC"), "old plain");
 }
@@ -172,7 +177,7 @@ TEST(RunProgram, FailureAfterThePlainStatusScrollsTheMessageToRow23) {
             "Cannot write bulletin TODAY.ASC: No space left on device. ");
   EXPECT_EQ(rowText(console, 22).substr(0, 51),
             "WRITING ANSI BULLETIN        WRITING ASCII BULLETIN");
-  EXPECT_EQ(console.cell(24, 40), (Cell{' ', 14, 1})) << "a blue bar";
+  EXPECT_EQ(console.cell(24, 40), (Cell{' ', colour::yellow, colour::blue})) << "a blue bar";
   EXPECT_EQ(readFile("TODAY.ANS"), "old colour");
 }
 
@@ -196,9 +201,7 @@ TEST(RunProgram, LogThatGrowsWhileItIsReadIsCountedAsFarAsRead) {
   FakeWorld world;
   ASSERT_EQ(world.run({"today"}, files), exitDone);
   std::string plain = readFile("TODAY.ASC");
-  EXPECT_NE(plain.find("Callers \xB3" + std::string(30, '\xB1') + "\r\n"), std::string::npos);
-  EXPECT_NE(plain.find("DNLoads \xB3" + std::string(20, '\xB1') + "\r\n"), std::string::npos);
-  EXPECT_EQ(plain.size(), 450u + 50u) << "no other row has a block";
+  EXPECT_EQ(chartBars(plain), barsOf({{"Callers", 30}, {"DNLoads", 20}}));
 }
 
 // Not a failure of the run's own making, thrown as the chart is written:

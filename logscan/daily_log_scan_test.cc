@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -138,8 +139,9 @@ TEST(ScanDailyLog, UnreadableLogSaysWhy) {
 }
 
 std::vector<std::string> namesOf(const std::vector<DayOfHistory>& days) {
-  std::vector<std::string> names;
-  for (const DayOfHistory& day : days) names.push_back(day.logName);
+  std::vector<std::string> names(days.size());
+  std::transform(days.begin(), days.end(), names.begin(),
+                 [](const DayOfHistory& day) { return day.logName; });
   return names;
 }
 
@@ -187,6 +189,23 @@ TEST(ScanDays, ALogThatMayNotBeOpenedIsADayWithItsReason) {
   EXPECT_EQ(days[0].tallies, std::nullopt);
   EXPECT_EQ(days[0].unreadable, "Cannot read log file 122026.log: Permission denied.");
   EXPECT_EQ(days[1].tallies, (UsageTallies{1, 0, 0, 0, 0, 0, 0}));
+}
+
+// Not the log but where the logs are: no day could be told apart from the
+// next, so the whole scan fails.
+TEST(ScanDays, ALogDirectoryThatCannotBeReadFailsTheScan) {
+  ScratchDirectory scratch;
+  writeFile("122026.LOG", "++\r\n");
+  PosixFileSystem real;
+  testing::FaultyFileSystem files(real, 1);
+  LineCount progress;
+  try {
+    scanDays(files, {2026, 12, 20}, {2026, 12, 21}, progress);
+    FAIL() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(std::string(failure.what()).rfind("Cannot read log directory .: ", 0), 0u)
+        << failure.what();
+  }
 }
 
 // A log that is there but unreadable is a log found: whether that fails

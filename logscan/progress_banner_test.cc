@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "console/screen_layout.h"
 #include "logscan/random_sequence.h"
 
 namespace tallyboard {
@@ -101,7 +102,8 @@ TEST(ProgressBanner, WritesTheNameAndEndsTheLine) {
   banner.linesScanned(1);
   banner.bringScreenUpToDate();
   for (int i = 0; i < 9; ++i) {
-    EXPECT_EQ(console.cell(16, 37 + i), (Cell{static_cast<unsigned char>(bannerText[i]), 8, 0}));
+    EXPECT_EQ(console.cell(16, 37 + i),
+              (Cell{static_cast<unsigned char>(bannerText[i]), colour::darkGrey, colour::black}));
   }
   EXPECT_EQ(console.row(), 17);
   EXPECT_EQ(console.column(), 1);

@@ -6,9 +6,11 @@
 #include <fstream>
 #include <functional>
 
+#include "console/screen_layout.h"
 #include "logscan/progress_banner.h"
 #include "logscan/random_sequence.h"
 #include "tests/testing/binary_run.h"
+#include "tests/testing/bulletin_text.h"
 #include "tests/testing/fake_services.h"
 #include "tests/testing/vterm_screen.h"
 
@@ -28,6 +30,12 @@ const std::string sampleLog =
     "\r\n"
     "++ (0013) user7 Logon 1 - Node 2\r\n";
 constexpr int sampleLines = 11;
+const ChartBars sampleBars = barsOf({{"Callers", 2},
+                                     {"C-Drops", 1},
+                                     {"Doors", 1},
+                                     {"Messages", 2},
+                                     {"DNLoads", 1},
+                                     {"New User", 1}});
 
 struct Shown {
   BinaryResult result;
@@ -51,12 +59,12 @@ void expectText(const VtermScreen& screen, int row, int column, const std::strin
 }
 
 void expectHeader(const VtermScreen& screen) {
-  expectText(screen, 1, 1, std::string(76, '-'), 8, 0);
-  EXPECT_EQ(screen.cell(2, 1).foreground, 13);
-  EXPECT_EQ(screen.cell(2, 75).foreground, 13);
+  expectText(screen, 1, 1, std::string(76, '-'), colour::darkGrey, colour::black);
+  EXPECT_EQ(screen.cell(2, 1).foreground, colour::lightMagenta);
+  EXPECT_EQ(screen.cell(2, 75).foreground, colour::lightMagenta);
   EXPECT_NE(screen.cell(2, 75).character, ' ');
   EXPECT_NE(screen.rowText(2).find("tallyboard"), std::string::npos);
-  expectText(screen, 3, 1, std::string(76, '-'), 8, 0);
+  expectText(screen, 3, 1, std::string(76, '-'), colour::darkGrey, colour::black);
 }
 
 TEST(EndToEnd, NormalRunShowsHeaderBannersStatusAndDone) {
@@ -82,29 +90,21 @@ TEST(EndToEnd, NormalRunShowsHeaderBannersStatusAndDone) {
                 colourAt[place.row][place.column + i]);
     }
   }
-  expectText(screen, 16, 37, "Brambleco", 8, 0);  // the first banner, never overwritten here
+  expectText(screen, 16, 37, "Brambleco", colour::darkGrey,
+             colour::black);  // the first banner, never overwritten here
   for (int row : {4, 23})
     EXPECT_EQ(screen.rowText(row).find("Brambleco"), std::string::npos) << row;
 
-  expectText(screen, 23, 1, "WRITING ANSI BULLETIN", 14, 0);
-  expectText(screen, 23, 30, "WRITING ASCII BULLETIN", 14, 0);
-  expectText(screen, 23, 60, "DONE!", 14, 0);
+  expectText(screen, 23, 1, "WRITING ANSI BULLETIN", colour::yellow, colour::black);
+  expectText(screen, 23, 30, "WRITING ASCII BULLETIN", colour::yellow, colour::black);
+  expectText(screen, 23, 60, "DONE!", colour::yellow, colour::black);
   EXPECT_EQ(screen.cursorRow(), 24);
   EXPECT_EQ(screen.cursorColumn(), 1);
   EXPECT_TRUE(screen.penIsDefault()) << "a shell prompt after us is not yellow on blue";
 
-  EXPECT_EQ(readFile("TODAY.ANS").size(), 700u + 11u * 8u);
-  EXPECT_EQ(readFile("TODAY.ASC").size(), 450u + 8u);
+  EXPECT_EQ(chartBars(readFile("TODAY.ANS")), sampleBars);
+  EXPECT_EQ(chartBars(readFile("TODAY.ASC")), sampleBars);
   EXPECT_NE(readFile("TODAY.ASC").find("for 12-21-1994"), std::string::npos);
-}
-
-std::vector<std::string> bulletinLines(const std::string& bulletin) {
-  std::vector<std::string> lines;
-  for (std::size_t start = 0, end; (end = bulletin.find("\r\n", start)) != std::string::npos;
-       start = end + 2) {
-    lines.push_back(bulletin.substr(start, end - start));
-  }
-  return lines;
 }
 
 // Each kind counted a different number of times, so that every row must
@@ -150,7 +150,7 @@ TEST(EndToEnd, WithoutALogShowsNoLogFoundAndExitsOne) {
   auto shown = runIn(scratch, BinaryRun({"today"}));
   EXPECT_EQ(shown->result.exitStatus, 1);
   expectHeader(shown->screen);
-  expectText(shown->screen, 4, 1, "No Log file Found.", 14, 1);
+  expectText(shown->screen, 4, 1, "No Log file Found.", colour::yellow, colour::blue);
   EXPECT_EQ(shown->screen.cursorRow(), 5);
   EXPECT_EQ(shown->screen.cursorColumn(), 1);
   EXPECT_TRUE(shown->screen.penIsDefault());
@@ -170,9 +170,9 @@ TEST(EndToEnd, WithoutALogTheDetailIsPaintedOnlyWhenStderrIsTheScreen) {
         "no 122194.LOG in " + scratch.path().string() + ", in any letter case";
     ASSERT_LE(detail.size(), 80u);
     EXPECT_EQ(shown->result.exitStatus, 1);
-    expectText(shown->screen, 4, 1, "No Log file Found.", 14, 1);
+    expectText(shown->screen, 4, 1, "No Log file Found.", colour::yellow, colour::blue);
     if (onTerminal) {
-      expectText(shown->screen, 5, 1, detail, 14, 1);
+      expectText(shown->screen, 5, 1, detail, colour::yellow, colour::blue);
       EXPECT_EQ(shown->screen.cursorRow(), 6);
       EXPECT_EQ(shown->result.errors, "");
     } else {
@@ -198,8 +198,8 @@ TEST(EndToEnd, FindsALowerCaseLogOnTheDayItIsNamedFor) {
   writeFile("050100.log", "++\r\n++\r\n");
   auto shown = runIn(scratch, BinaryRun({"may"}, "2000-05-01 23:00:00"));
   EXPECT_EQ(shown->result.exitStatus, 0);
-  expectText(shown->screen, 23, 60, "DONE!", 14, 0);
-  EXPECT_EQ(readFile("MAY.ASC").size(), 450u + 2u);
+  expectText(shown->screen, 23, 60, "DONE!", colour::yellow, colour::black);
+  EXPECT_EQ(chartBars(readFile("MAY.ASC")), barsOf({{"Callers", 2}}));
 }
 
 TEST(EndToEnd, AScreenNobodyReadsCostsNoBulletin) {
@@ -208,7 +208,7 @@ TEST(EndToEnd, AScreenNobodyReadsCostsNoBulletin) {
   BinaryRun run({"today"});
   run.closedStdout = true;
   EXPECT_EQ(run.run(scratch.path()).exitStatus, 0);
-  EXPECT_EQ(readFile("TODAY.ASC").size(), 450u + 8u);
+  EXPECT_EQ(chartBars(readFile("TODAY.ASC")), sampleBars);
 
   BinaryRun piped({"piped"});
   piped.start(scratch.path());
@@ -216,7 +216,7 @@ TEST(EndToEnd, AScreenNobodyReadsCostsNoBulletin) {
   BinaryResult result = piped.finish();
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.signal, 0) << "not killed by SIGPIPE";
-  EXPECT_EQ(readFile("PIPED.ASC").size(), 450u + 8u);
+  EXPECT_EQ(chartBars(readFile("PIPED.ASC")), sampleBars);
 }
 
 // Each fault leaves the bulletins of the earlier run exactly as they were.
@@ -253,7 +253,7 @@ TEST_P(BulletinFaults, OldBulletinsSurviveAndTheMessageSaysWhy) {
   EXPECT_EQ(shown->result.exitStatus, 1);
   EXPECT_EQ(shown->result.signal, 0);
   int row = c.messageRow != 0 ? c.messageRow : rowBelowLastBanner(sampleLines);
-  expectText(shown->screen, row, c.messageColumn, c.message, 14, 1);
+  expectText(shown->screen, row, c.messageColumn, c.message, colour::yellow, colour::blue);
   EXPECT_EQ(readFile("TODAY.ANS"), "colour bulletin of yesterday");
   EXPECT_EQ(readFile("TODAY.ASC"), "plain bulletin of yesterday");
   EXPECT_EQ(leftoverTemporaries("."), std::vector<std::string>{});
@@ -296,11 +296,11 @@ TEST_P(LogFaults, EndThroughTheTrapWithTheReason) {
   if (!GetParam().message.empty()) {
     int row = rowBelowLastBanner(1);
     if (GetParam().message.rfind("Cannot", 0) == 0) row = 4;  // failed before any line was read
-    expectText(shown->screen, row, 1, GetParam().message, 14, 1);
+    expectText(shown->screen, row, 1, GetParam().message, colour::yellow, colour::blue);
     EXPECT_FALSE(std::filesystem::exists("TODAY.ANS"));
   } else {
-    expectText(shown->screen, 23, 60, "DONE!", 14, 0);
-    EXPECT_EQ(readFile("TODAY.ASC").size(), 450u + 1u) << "its one logon counted";
+    expectText(shown->screen, 23, 60, "DONE!", colour::yellow, colour::black);
+    EXPECT_EQ(chartBars(readFile("TODAY.ASC")), barsOf({{"Callers", 1}})) << "its one logon";
   }
 }
 
@@ -340,7 +340,8 @@ TEST(EndToEnd, FullFileSystemLeavesTheOldBulletins) {
   VtermScreen screen;
   screen.feed(readFile("screen.out"));
   expectText(screen, rowBelowLastBanner(sampleLines), 1,
-             "Cannot write bulletin small/TODAY.ANS: No space left on device.", 14, 1);
+             "Cannot write bulletin small/TODAY.ANS: No space left on device.", colour::yellow,
+             colour::blue);
 }
 
 }  // namespace

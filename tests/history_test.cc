@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "tests/testing/binary_run.h"
+#include "tests/testing/bulletin_text.h"
 #include "tests/testing/fake_services.h"
 #include "tests/testing/vterm_screen.h"
 
@@ -24,20 +25,6 @@ const std::string newUser = "N+ New user\r\n";
 std::string times(int n, const std::string& line) {
   std::string lines;
   for (int i = 0; i < n; ++i) lines += line;
-  return lines;
-}
-
-std::vector<std::string> linesOf(const std::string& bulletin) {
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < bulletin.size();) {
-    std::size_t end = bulletin.find("\r\n", start);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "a line without CR LF at the end";
-      break;
-    }
-    lines.push_back(bulletin.substr(start, end - start));
-    start = end + 2;
-  }
   return lines;
 }
 
@@ -68,11 +55,6 @@ const std::string tableCredit =
 
 const std::vector<std::string> noLog(7, "-");
 
-std::string withoutColourPrefixes(std::string text) {
-  for (std::size_t at; (at = text.find('\x1b')) != std::string::npos;) text.erase(at, 10);
-  return text;
-}
-
 // 12-16 to 12-22-2026: two busy days, a lower-case log, an empty one and a
 // day without a log.
 void writeWeek() {
@@ -94,7 +76,7 @@ TEST(History, AWeekOfLogsIsOneRowOfNumbersADayAndTheirTotal) {
   writeWeek();
   BinaryResult result = runWeek();
   ASSERT_EQ(result.exitStatus, 0) << result.errors;
-  std::vector<std::string> lines = linesOf(readFile("WEEK.ASC"));
+  std::vector<std::string> lines = bulletinLines(readFile("WEEK.ASC"));
   ASSERT_EQ(lines.size(), 1u + 4u + 7u + 3u + 2u);
   EXPECT_EQ(lines[0], "\x01L");
   EXPECT_EQ(lines[1], std::string(15, ' ') + "BBS Usage Statistics for 12-16-2026 to 12-22-2026");
@@ -122,9 +104,7 @@ TEST(History, TheDayChartOfABusyDayCapsItsBar) {
   ScratchDirectory scratch;
   writeWeek();
   ASSERT_EQ(BinaryRun({"--date=2026-12-20", "day"}).run(".").exitStatus, 0);
-  std::vector<std::string> lines = linesOf(readFile("DAY.ASC"));
-  EXPECT_EQ(lines[6], "Callers \xB3" + std::string(67, '\xB1'));
-  EXPECT_EQ(lines[18], "New User\xB3" + std::string(5, '\xB1'));
+  EXPECT_EQ(chartBars(readFile("DAY.ASC")), barsOf({{"Callers", 67}, {"New User", 5}}));
 }
 
 TEST(History, ThePlainTableIsTheColourOneWithoutItsPrefixes) {
@@ -135,14 +115,14 @@ TEST(History, ThePlainTableIsTheColourOneWithoutItsPrefixes) {
   std::string plain = readFile("WEEK.ASC");
   EXPECT_EQ(withoutColourPrefixes(colour), plain);
   EXPECT_NE(colour, plain);
-  std::vector<std::string> lines = linesOf(colour);
+  std::vector<std::string> lines = bulletinLines(colour);
   EXPECT_EQ(lines[1].substr(0, 10), "\x1b[1;31;40m");
   EXPECT_EQ(lines[3].substr(0, 10), "\x1b[1;37;40m");
   EXPECT_EQ(lines[4].substr(0, 10), "\x1b[1;30;40m");
   EXPECT_EQ(lines[5].substr(0, 10), "\x1b[1;33;40m");
   EXPECT_NE(lines[5].find("\x1b[1;36;40m       3"), std::string::npos) << lines[5];
   EXPECT_EQ(lines.back().substr(0, 10), "\x1b[0;37;40m");
-  for (const auto& line : linesOf(plain)) EXPECT_LE(line.size(), 79u) << line;
+  for (const auto& line : bulletinLines(plain)) EXPECT_LE(line.size(), 79u) << line;
   EXPECT_EQ(plain.find('\x1a'), std::string::npos);
 }
 
@@ -151,14 +131,14 @@ TEST(History, OneDayAndAMonthAcrossTheYearsEnd) {
   writeFile("011527.LOG", times(2, logon));
   writeFile("123126.log", times(9, door));
   ASSERT_EQ(BinaryRun({"--date=2027-01-15", "--days=1", "day"}).run(".").exitStatus, 0);
-  std::vector<std::string> day = linesOf(readFile("DAY.ASC"));
+  std::vector<std::string> day = bulletinLines(readFile("DAY.ASC"));
   EXPECT_EQ(day[1], std::string(15, ' ') + "BBS Usage Statistics for 01-15-2027");
   EXPECT_EQ(day[5], row("Fri 01-15", {"2", "0", "0", "0", "0", "0", "0"}));
   EXPECT_EQ(day[7], row("Total", {"2", "0", "0", "0", "0", "0", "0"}));
   EXPECT_EQ(day[8], row("Average", {"2.0", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0"}));
 
   ASSERT_EQ(BinaryRun({"--date=2027-01-15", "--days=31", "month"}).run(".").exitStatus, 0);
-  std::vector<std::string> month = linesOf(readFile("MONTH.ASC"));
+  std::vector<std::string> month = bulletinLines(readFile("MONTH.ASC"));
   ASSERT_EQ(month.size(), 1u + 4u + 31u + 3u + 2u);
   EXPECT_EQ(month[1], std::string(15, ' ') + "BBS Usage Statistics for 12-16-2026 to 01-15-2027");
   EXPECT_EQ(month[5], row("Wed 12-16", noLog));
@@ -179,7 +159,7 @@ TEST(History, TotalsAreNotCapped) {
     writeFile(name, full);
   }
   ASSERT_EQ(BinaryRun({"--date=2027-01-31", "--days=31", "month"}).run(".").exitStatus, 0);
-  std::vector<std::string> month = linesOf(readFile("MONTH.ASC"));
+  std::vector<std::string> month = bulletinLines(readFile("MONTH.ASC"));
   EXPECT_EQ(month[37], row("Total", {"1015777", "0", "0", "0", "0", "0", "0"}));
   EXPECT_EQ(month[38], row("Average", {"32767.0", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0"}));
 }
@@ -211,7 +191,7 @@ TEST(History, ALogThatCannotBeReadInTheMiddleShowsAsAQuestionMarkAndIsNamed) {
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.errors,
             "tallyboard: Cannot read log file 121926.LOG: Is a directory; its row shows ?\n");
-  std::vector<std::string> lines = linesOf(readFile("WEEK.ASC"));
+  std::vector<std::string> lines = bulletinLines(readFile("WEEK.ASC"));
   ASSERT_EQ(lines.size(), 1u + 4u + 7u + 3u + 3u);
   EXPECT_EQ(lines[8], row("Sat 12-19", std::vector<std::string>(7, "?")));
   EXPECT_EQ(lines[13], row("Total", {"40006", "1", "2", "2", "1", "8", "6"}));
@@ -235,7 +215,7 @@ TEST(History, TwoWeeksAcrossTheYearsEnd) {
   writeFile("010327.LOG", logon + newUser);
   writeFile("010427.LOG", times(4, upload));
   ASSERT_EQ(BinaryRun({"--date=2027-01-06", "--weeks=2", "weeks"}).run(".").exitStatus, 0);
-  std::vector<std::string> lines = linesOf(readFile("WEEKS.ASC"));
+  std::vector<std::string> lines = bulletinLines(readFile("WEEKS.ASC"));
   ASSERT_EQ(lines.size(), 1u + 4u + 2u + 3u + 1u + 2u);
   EXPECT_EQ(lines[1],
             std::string(15, ' ') + "BBS Usage Statistics by Week, 12-28-2026 to 01-06-2027");
@@ -252,7 +232,7 @@ TEST(History, TwoWeeksAcrossTheYearsEnd) {
   for (const auto& line : lines) EXPECT_LE(line.size(), 79u) << line;
   // Run on its Sunday, the week is over and has no mark.
   ASSERT_EQ(BinaryRun({"--date=2027-01-03", "--weeks=1", "weeks"}).run(".").exitStatus, 0);
-  lines = linesOf(readFile("WEEKS.ASC"));
+  lines = bulletinLines(readFile("WEEKS.ASC"));
   EXPECT_EQ(lines[5], row("W53 12-28", {"3", "3", "0", "1", "3", "0", "0", "1"}, ' '));
   ASSERT_EQ(lines.size(), 1u + 4u + 1u + 3u + 2u);
   EXPECT_EQ(lines[10], tableCredit);
@@ -268,7 +248,7 @@ TEST(History, ThirteenMonthsAcrossALeapFebruary) {
   writeFile("031024.LOG", newUser);
   writeFile("031124.LOG", times(100, newUser));  // after the run's day
   ASSERT_EQ(BinaryRun({"--date=2024-03-10", "--months=13", "months"}).run(".").exitStatus, 0);
-  std::vector<std::string> lines = linesOf(readFile("MONTHS.ASC"));
+  std::vector<std::string> lines = bulletinLines(readFile("MONTHS.ASC"));
   ASSERT_EQ(lines.size(), 1u + 4u + 13u + 3u + 1u + 2u);
   EXPECT_EQ(lines[1],
             std::string(15, ' ') + "BBS Usage Statistics by Month, 03-01-2023 to 03-10-2024");

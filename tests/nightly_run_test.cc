@@ -10,6 +10,7 @@
 
 #include "driver/command_line.h"
 #include "tests/testing/binary_run.h"
+#include "tests/testing/bulletin_text.h"
 #include "tests/testing/fake_services.h"
 #include "tests/testing/held_log.h"
 
@@ -175,7 +176,7 @@ TEST(Options, DatePicksThatDaysLogAndTitlesBothBulletins) {
     BinaryResult result = BinaryRun({form, "today"}).run(scratch.path());
     EXPECT_EQ(result.exitStatus, 0) << result.errors;
     expectBothTitled("TODAY", "03-05-1996");
-    EXPECT_EQ(readFile("TODAY.ASC").size(), 450u + 3u) << "the chosen day's three logons";
+    EXPECT_EQ(chartBars(readFile("TODAY.ASC")), barsOf({{"Callers", 3}})) << "the chosen day";
   }
 }
 
@@ -207,7 +208,7 @@ TEST_P(DayOfTheRun, NamesTheLogAndTitlesTheBulletins) {
   BinaryResult result = run.run(scratch.path());
   EXPECT_EQ(result.exitStatus, 0) << result.errors;
   expectBothTitled("NIGHT", GetParam().dateText);
-  EXPECT_EQ(readFile("NIGHT.ASC").size(), 450u + 2u);
+  EXPECT_EQ(chartBars(readFile("NIGHT.ASC")), barsOf({{"Callers", 2}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

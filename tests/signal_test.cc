@@ -19,6 +19,7 @@
 #include "platform/byte_sink.h"
 #include "platform/signals.h"
 #include "tests/testing/binary_run.h"
+#include "tests/testing/bulletin_text.h"
 #include "tests/testing/fake_services.h"
 #include "tests/testing/held_log.h"
 #include "tests/testing/vterm_screen.h"
@@ -91,7 +92,7 @@ TEST_P(Signals, DuringThePause) {
   ASSERT_TRUE(run.waitForOutput("WRITING ASCII BULLETIN"));
   ::kill(pid, GetParam());
   expectEndedBy(run.finish(), GetParam());
-  EXPECT_EQ(readFile("TODAY.ASC").size(), 450u + 1u) << "the new bulletins were whole";
+  EXPECT_EQ(chartBars(readFile("TODAY.ASC")), barsOf({{"Callers", 1}})) << "the new ones, whole";
   EXPECT_EQ(leftoverTemporaries("."), std::vector<std::string>{});
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tests/testing/binary_run.h"
+#include "tests/testing/bulletin_text.h"
 #include "tests/testing/fake_services.h"
 
 namespace tallyboard::testing {
@@ -30,8 +31,8 @@ TEST(TwoRuns, TheSecondWaitsForTheLockThenWritesItsPairAndSaysSo) {
   BinaryResult result = run.finish();
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.errors, "tallyboard: waited 1 s for another run writing bulletins in .\n");
-  EXPECT_EQ(readFile("TODAY.ASC").size(), 450u + 1u);
-  EXPECT_EQ(readFile("TODAY.ANS").size(), 700u + 11u);
+  EXPECT_EQ(chartBars(readFile("TODAY.ASC")), barsOf({{"Callers", 1}}));
+  EXPECT_EQ(chartBars(readFile("TODAY.ANS")), barsOf({{"Callers", 1}}));
 }
 
 TEST(TwoRuns, ALockHeldBrieflyIsWaitedForSilently) {
