@@ -24,6 +24,8 @@ const char usage[] =
     "      --format=FORM      print the counts on stdout as json or csv for other\n"
     "                         programs, instead of painting and writing bulletins;\n"
     "                         no BASE then\n"
+    "      --logs=DIR         look for the logs in DIR, not the current directory;\n"
+    "                         BASE stays relative to the current directory\n"
     "  -h, --help             show this text and exit\n"
     "  -V, --version          show the version and exit\n"
     "  --                     end of options; BASE may then begin with '-'\n"
@@ -35,7 +37,14 @@ const char usage[] =
     "usage error, 128 + n when signal n ended the run.\n"
     "See tallyboard(1).\n";
 
-enum LongOnly { yesterdayOption = 1000, daysOption, weeksOption, monthsOption, formatOption };
+enum LongOnly {
+  yesterdayOption = 1000,
+  daysOption,
+  weeksOption,
+  monthsOption,
+  formatOption,
+  logsOption
+};
 
 const option longOptions[] = {
     {"date", required_argument, nullptr, 'd'},
@@ -44,6 +53,7 @@ const option longOptions[] = {
     {"weeks", required_argument, nullptr, weeksOption},
     {"months", required_argument, nullptr, monthsOption},
     {"format", required_argument, nullptr, formatOption},
+    {"logs", required_argument, nullptr, logsOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -181,6 +191,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         line.request.form = *form;
         break;
       }
+      case logsOption:
+        if (*optarg == '\0')
+          return usageError("invalid log directory '': give the directory the logs are in");
+        line.request.logDirectory = optarg;
+        break;
       case 'h':
         help = true;
         break;

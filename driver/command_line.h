@@ -28,6 +28,7 @@ struct RunRequest {
   Output output = Output::dayChart;
   int periods = 1;  // how many rows a table has
   Form form = Form::bulletins;
+  std::string logDirectory = ".";  // where the logs are looked for; BASE is apart
   bool operator==(const RunRequest&) const = default;
 };
 

@@ -11,7 +11,7 @@ void PrintTo(const CommandLine& line, std::ostream* out) {
   *out << "action " << static_cast<int>(line.action) << ", problem [" << line.problem << "], day "
        << static_cast<int>(r.day) << " " << r.givenDay.year << "-" << r.givenDay.month << "-"
        << r.givenDay.day << ", output " << static_cast<int>(r.output) << " of " << r.periods
-       << ", form " << static_cast<int>(r.form) << ", words";
+       << ", form " << static_cast<int>(r.form) << ", logs [" << r.logDirectory << "], words";
   for (const auto& word : r.baseWords) *out << " [" << word << "]";
 }
 
@@ -48,6 +48,11 @@ RunRequest days(RunRequest request, int days) {
 
 RunRequest inForm(RunRequest request, Form form) {
   request.form = form;
+  return request;
+}
+
+RunRequest logsIn(std::string directory, RunRequest request) {
+  request.logDirectory = std::move(directory);
   return request;
 }
 
@@ -92,6 +97,9 @@ TEST(ParseCommandLine, EveryFormOfEachOption) {
            {{"--format=csv", "--format=json"}, runOf(inForm(today({}), Form::json))},
            {{"--format=json", "--help", "x"},
             {CommandLine::Action::help, inForm(today({"x"}), Form::json), ""}},
+           {{"--logs=/home/bbs/logs", "today"}, runOf(logsIn("/home/bbs/logs", today({"today"})))},
+           {{"x", "--logs", "../logs", "--yesterday"}, runOf(logsIn("../logs", yesterday({"x"})))},
+           {{"--l=a", "--logs=b", "x"}, runOf(logsIn("b", today({"x"})))},
            {{"--", "-x"}, runOf(today({"-x"}))},
            {{"--date=1994-12-21", "--", "--yesterday"}, runOf(onDay(day, {"--yesterday"}))},
            {{"-h"}, only(CommandLine::Action::help)},
@@ -107,6 +115,9 @@ TEST(ParseCommandLine, EveryFormOfEachOption) {
            {{"--y=1"}, usageError("option '--y' doesn't allow an argument")},
            {{"-d"}, usageError("option requires an argument -- 'd'")},
            {{"x", "--date"}, usageError("option '--date' requires an argument")},
+           {{"x", "--logs"}, usageError("option '--logs' requires an argument")},
+           {{"--logs=", "x"},
+            usageError("invalid log directory '': give the directory the logs are in")},
            {{"--da=2026-12-22", "x"},
             usageError("option '--da' is ambiguous; possibilities: '--date' '--days'")},
            {{"--d", "7", "x"},

@@ -51,8 +51,8 @@ CountedPeriods countLogs(const RunRequest& request, const CalendarDate& day, Fil
   const bool isTable = request.output != Output::dayChart;
   const PeriodLength length = periodLengthOf(request.output);
   auto periods = periodsEndingWith(length, day, isTable ? request.periods : 1);
-  CountedPeriods counted =
-      countPeriods(length, periods, scanDays(files, periods.front().first, day, progress));
+  CountedPeriods counted = countPeriods(
+      length, periods, scanDays(files, request.logDirectory, periods.front().first, day, progress));
   counted.isTable = isTable;
   return counted;
 }
@@ -75,7 +75,7 @@ BulletinLines scanForBulletin(const RunRequest& request, const CalendarDate& day
     reportUnreadableLogs(counted, services.errorOutput);
     return [counted](ChartVariant variant) { return historyLines(counted, variant); };
   }
-  UsageTallies tallies = scanDailyLog(services.files, day, banner);
+  UsageTallies tallies = scanDailyLog(services.files, request.logDirectory, day, banner);
   return [tallies, day](ChartVariant variant) { return chartLines(tallies, day, variant); };
 }
 

@@ -26,10 +26,11 @@ struct FoundLog {
 // A log that is there but cannot be opened is `unreadable`'s; a directory
 // that cannot be read is a failure of the whole run. The name found is set
 // only once the directory has been read.
-FoundLog openLogOf(FileSystem& files, const CalendarDate& day, std::string& unreadable) {
+FoundLog openLogOf(FileSystem& files, const std::string& directory, const CalendarDate& day,
+                   std::string& unreadable) {
   FoundLog log{"", -ENOENT};
   try {
-    log.fd = openDailyLog(files, ".", dailyLogName(day), log.name);
+    log.fd = openDailyLog(files, directory, dailyLogName(day), log.name);
   } catch (const Failure& failure) {
     if (log.name.empty()) throw;
     unreadable = failure.what();
@@ -46,20 +47,22 @@ UsageTallies scanFoundLog(FileSystem& files, const FoundLog& found, ScanProgress
 }
 
 // The logs looked for, such as "122194.LOG" or "log from 121626.LOG to
-// 122226.LOG", and the directory they were looked for in go to the
-// operator's error output.
-Failure noLogFailure(FileSystem& files, const CalendarDate& first, const CalendarDate& last) {
+// 122226.LOG", and the directory they were looked for in (as given, the
+// current one by its path) go to the operator's error output.
+Failure noLogFailure(FileSystem& files, const std::string& directory, const CalendarDate& first,
+                     const CalendarDate& last) {
   std::string logs = first == last
                          ? dailyLogName(first)
                          : "log from " + dailyLogName(first) + " to " + dailyLogName(last);
-  std::string directory;
-  if (files.currentDirectory(&directory) < 0) directory = "the current directory";
-  return Failure(noLogMessage, "no " + logs + " in " + directory + ", in any letter case");
+  std::string shown = directory;
+  if (directory == "." && files.currentDirectory(&shown) < 0) shown = "the current directory";
+  return Failure(noLogMessage, "no " + logs + " in " + shown + ", in any letter case");
 }
 
-DayOfHistory scanDay(FileSystem& files, const CalendarDate& date, ScanProgress& progress) {
+DayOfHistory scanDay(FileSystem& files, const std::string& directory, const CalendarDate& date,
+                     ScanProgress& progress) {
   DayOfHistory day{date, "", std::nullopt, ""};
-  FoundLog found = openLogOf(files, date, day.unreadable);
+  FoundLog found = openLogOf(files, directory, date, day.unreadable);
   day.logName = found.name;
   if (found.fd < 0) {
     if (day.unreadable.empty()) day.logName.clear();
@@ -112,23 +115,25 @@ UsageTallies scanLog(LogLineReader& log, ScanProgress& progress) {
   return tallies;
 }
 
-UsageTallies scanDailyLog(FileSystem& files, const CalendarDate& day, ScanProgress& progress) {
+UsageTallies scanDailyLog(FileSystem& files, const std::string& directory, const CalendarDate& day,
+                          ScanProgress& progress) {
   FoundLog found{"", -ENOENT};
-  found.fd = openDailyLog(files, ".", dailyLogName(day), found.name);
-  if (found.fd == -ENOENT) throw noLogFailure(files, day, day);
+  found.fd = openDailyLog(files, directory, dailyLogName(day), found.name);
+  if (found.fd == -ENOENT) throw noLogFailure(files, directory, day, day);
   return scanFoundLog(files, found, progress);
 }
 
-std::vector<DayOfHistory> scanDays(FileSystem& files, const CalendarDate& first,
-                                   const CalendarDate& last, ScanProgress& progress) {
+std::vector<DayOfHistory> scanDays(FileSystem& files, const std::string& directory,
+                                   const CalendarDate& first, const CalendarDate& last,
+                                   ScanProgress& progress) {
   std::vector<CalendarDate> dates;
   for (CalendarDate date = last; first <= date; date = dayBefore(date)) dates.push_back(date);
   std::vector<DayOfHistory> days;
   for (auto date = dates.rbegin(); date != dates.rend(); ++date)
-    days.push_back(scanDay(files, *date, progress));
+    days.push_back(scanDay(files, directory, *date, progress));
   bool anyLog = std::any_of(days.begin(), days.end(),
                             [](const DayOfHistory& day) { return !day.logName.empty(); });
-  if (!anyLog) throw noLogFailure(files, first, last);
+  if (!anyLog) throw noLogFailure(files, directory, first, last);
   return days;
 }
 

@@ -16,18 +16,21 @@ inline constexpr const char* noLogMessage = "No Log file Found.";
 // MMDDYY.LOG, the name the board gives the day's log.
 std::string dailyLogName(const CalendarDate& day);
 
-// Counts the events in the day's log, telling `progress` of each line
-// before it is read. No log is a Failure with noLogMessage, and so is a log
-// that cannot be read, with its reason.
-UsageTallies scanDailyLog(FileSystem& files, const CalendarDate& day, ScanProgress& progress);
+// Counts the events in the day's log, looked for in `directory` ("." for
+// the current one), telling `progress` of each line before it is read. No
+// log is a Failure with noLogMessage, and so is a log that cannot be read,
+// with its reason.
+UsageTallies scanDailyLog(FileSystem& files, const std::string& directory, const CalendarDate& day,
+                          ScanProgress& progress);
 
 // The days from `first` to `last`, both included, oldest first, the
 // progress going on from one log to the next. A log that cannot be read,
 // or holds a line too long to count, is no failure here: its day says why
 // in `unreadable`. Only a range in which no day has a log is the Failure
 // with noLogMessage.
-std::vector<DayOfHistory> scanDays(FileSystem& files, const CalendarDate& first,
-                                   const CalendarDate& last, ScanProgress& progress);
+std::vector<DayOfHistory> scanDays(FileSystem& files, const std::string& directory,
+                                   const CalendarDate& first, const CalendarDate& last,
+                                   ScanProgress& progress);
 
 class LogLineReader;
 

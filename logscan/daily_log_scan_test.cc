@@ -31,7 +31,7 @@ struct Scan {
   PosixFileSystem files;
   LineCount progress;
 
-  UsageTallies run() { return scanDailyLog(files, day, progress); }
+  UsageTallies run() { return scanDailyLog(files, ".", day, progress); }
   std::uint64_t banners() const { return progress.lines; }
 };
 
@@ -127,11 +127,11 @@ TEST(ScanDailyLog, UnreadableLogSaysWhy) {
   PosixFileSystem real;
   testing::FaultyFileSystem files(real, openOfTheFirstLogRead(real, [](FileSystem& counting) {
                                     LineCount counted;
-                                    scanDailyLog(counting, {1994, 12, 21}, counted);
+                                    scanDailyLog(counting, ".", {1994, 12, 21}, counted);
                                   }));
   LineCount progress;
   try {
-    scanDailyLog(files, {1994, 12, 21}, progress);
+    scanDailyLog(files, ".", {1994, 12, 21}, progress);
     FAIL() << "no failure";
   } catch (const Failure& failure) {
     EXPECT_STREQ(failure.what(), "Cannot read log file 122194.log: Permission denied.");
@@ -154,7 +154,7 @@ TEST(ScanDays, OneDayEachOldestFirstWithTheNameFoundOnDisk) {
   writeFile("010227.LOG", "N+\r\nX-\r\n");
   PosixFileSystem files;
   LineCount progress;
-  auto days = scanDays(files, {2026, 12, 30}, {2027, 1, 2}, progress);
+  auto days = scanDays(files, ".", {2026, 12, 30}, {2027, 1, 2}, progress);
   ASSERT_EQ(days.size(), 4u);
   EXPECT_EQ(days[0].date, (CalendarDate{2026, 12, 30}));
   EXPECT_EQ(days[1].date, (CalendarDate{2026, 12, 31}));
@@ -180,7 +180,7 @@ TEST(ScanDays, ALogThatMayNotBeOpenedIsADayWithItsReason) {
   PosixFileSystem real;
   auto scan = [](FileSystem& files) {
     LineCount progress;
-    return scanDays(files, {2026, 12, 20}, {2026, 12, 21}, progress);
+    return scanDays(files, ".", {2026, 12, 20}, {2026, 12, 21}, progress);
   };
   testing::FaultyFileSystem files(real, openOfTheFirstLogRead(real, scan));
   auto days = scan(files);
@@ -200,7 +200,7 @@ TEST(ScanDays, ALogDirectoryThatCannotBeReadFailsTheScan) {
   testing::FaultyFileSystem files(real, 1);
   LineCount progress;
   try {
-    scanDays(files, {2026, 12, 20}, {2026, 12, 21}, progress);
+    scanDays(files, ".", {2026, 12, 20}, {2026, 12, 21}, progress);
     FAIL() << "no failure";
   } catch (const Failure& failure) {
     EXPECT_EQ(std::string(failure.what()).rfind("Cannot read log directory .: ", 0), 0u)
@@ -215,7 +215,7 @@ TEST(ScanDays, ARangeWhoseOnlyLogCannotBeReadIsNoMissingLog) {
   std::filesystem::create_directory("122226.LOG");
   PosixFileSystem files;
   LineCount progress;
-  auto days = scanDays(files, {2026, 12, 21}, {2026, 12, 22}, progress);
+  auto days = scanDays(files, ".", {2026, 12, 21}, {2026, 12, 22}, progress);
   ASSERT_EQ(days.size(), 2u);
   EXPECT_EQ(days[0].logName, "");
   EXPECT_EQ(days[1].unreadable, "Cannot read log file 122226.LOG: Is a directory.");
@@ -227,7 +227,7 @@ std::string noLogDetail(const CalendarDate& first, const CalendarDate& last) {
   PosixFileSystem files;
   LineCount progress;
   try {
-    scanDays(files, first, last, progress);
+    scanDays(files, ".", first, last, progress);
   } catch (const Failure& failure) {
     EXPECT_STREQ(failure.what(), "No Log file Found.");
     return failure.detail();
@@ -247,7 +247,7 @@ TEST(ScanDays, ADayBefore1900IsRefusedBeforeAnyLogIsRead) {
   PosixFileSystem files;
   LineCount progress;
   try {
-    scanDays(files, {1899, 12, 31}, {1900, 1, 1}, progress);
+    scanDays(files, ".", {1899, 12, 31}, {1900, 1, 1}, progress);
     FAIL() << "no failure";
   } catch (const Failure& failure) {
     EXPECT_STREQ(failure.what(), "The date 12-31-1899 is outside the years 1900 to 2099.");
