@@ -242,38 +242,45 @@ TEST(OneDatePerRun, AScanHeldAcrossMidnightTitlesWithTheDayItCounted) {
   expectBothTitled("TODAY", "12-21-1994");
 }
 
-TEST(FailureReport, WithTheScreenThrownAwayStderrNamesTheLogAndItsDirectory) {
-  ScratchDirectory scratch;
-  writeFile("122094.LOG", oneLogon);
-  BinaryResult result = BinaryRun({"today"}).run(scratch.path());
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.errors, "tallyboard: No Log file Found. (no 122194.LOG in " +
-                               std::filesystem::current_path().string() +
-                               ", in any letter case)\n");
-  EXPECT_EQ(result.output.find("122194"), std::string::npos)
-      << "the screen keeps its fixed message";
-}
-
-TEST(FailureReport, EveryTrappedFailureReachesStderrOnce) {
-  ScratchDirectory scratch;
-  writeFile("122194.LOG", oneLogon);
-  BinaryResult failed = BinaryRun({"nope/today"}).run(scratch.path());
-  EXPECT_EQ(failed.exitStatus, 1);
-  EXPECT_EQ(failed.errors,
-            "tallyboard: Cannot create a file in directory nope: No such file or directory.\n");
-
-  BinaryResult succeeded = BinaryRun({"today"}).run(scratch.path());
-  EXPECT_EQ(succeeded.exitStatus, 0);
-  EXPECT_EQ(succeeded.errors, "");
-}
-
-TEST(FailureReport, BytesOutsidePrintableAsciiShowAsQuestionMarks) {
-  ScratchDirectory scratch;
-  writeFile("122194.LOG", oneLogon);
-  BinaryResult result = BinaryRun({"caf\xe9\x7f/today"}).run(scratch.path());
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.errors,
-            "tallyboard: Cannot create a file in directory caf??: No such file or directory.\n");
+// Each trapped failure reaches stderr once, as one line, its names in
+// printable ASCII; the log looked for and its directory go to stderr only,
+// the screen keeping its fixed message; a run that succeeds says nothing.
+TEST(FailureReport, StderrSaysWhatFailedOnceInPrintableText) {
+  struct Case {
+    std::string log;
+    std::vector<std::string> arguments;
+    std::string errors;  // "DIR" stands for the scratch directory
+    std::string notOnScreen;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"122094.LOG",
+            {"today"},
+            "tallyboard: No Log file Found. (no 122194.LOG in DIR, in any letter case)\n",
+            "122194"},
+           {"122194.LOG",
+            {"nope/today"},
+            "tallyboard: Cannot create a file in directory nope: No such file or directory.\n",
+            ""},
+           {"122194.LOG",
+            {"caf\xe9\x7f/today"},
+            "tallyboard: Cannot create a file in directory caf??: No such file or directory.\n",
+            ""},
+           {"122194.LOG", {"today"}, "", ""},
+       }) {
+    SCOPED_TRACE(c.arguments[0]);
+    ScratchDirectory scratch;
+    writeFile(c.log, oneLogon);
+    BinaryResult result = BinaryRun(c.arguments).run(scratch.path());
+    EXPECT_EQ(result.exitStatus, c.errors.empty() ? 0 : 1);
+    std::string errors = c.errors;
+    if (auto at = errors.find("DIR"); at != std::string::npos)
+      errors.replace(at, 3, std::filesystem::current_path().string());
+    EXPECT_EQ(result.errors, errors);
+    if (!c.notOnScreen.empty()) {
+      EXPECT_EQ(result.output.find(c.notOnScreen), std::string::npos)
+          << "the screen keeps its fixed message";
+    }
+  }
 }
 
 // Under nohup a hang-up is ignored, and stays ignored.
