@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{{"-v"}, "invalid option -- 'v'"},
         UsageErrorCase{{"today", "-x"}, "invalid option -- 'x'"},
         UsageErrorCase{{"--HELP"}, "unrecognized option '--HELP'"},
+        UsageErrorCase{{"--logs=", "today"},
+                       "invalid log directory '': give the directory the logs are in"},
         UsageErrorCase{{"--da=2026-12-22", "today"},
                        "option '--da' is ambiguous; possibilities: '--date' '--days'"},
         UsageErrorCase{{"--help=me"}, "option '--help' doesn't allow an argument"},
