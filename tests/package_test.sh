@@ -51,14 +51,14 @@ echo "$version"
 # README's removal recipes are run by examples_test.sh).
 prefix=$scratch/opt/tb
 cmake --install "$build" --prefix "$prefix" >/dev/null
-[ "$(grep -c " $prefix/bin/tallyboard --yesterday" "$prefix/share/doc/tallyboard/examples/tallyboard.service")" -eq 2 ]
+[ "$(grep -c " $prefix/bin/tallyboard --logs=" "$prefix/share/doc/tallyboard/examples/tallyboard.service")" -eq 2 ]
 echo "installed under $prefix, the service running $prefix/bin/tallyboard"
 
 examples=$root/usr/share/doc/tallyboard/examples
 test -f "$examples/tallyboard.service"
 test -f "$examples/tallyboard.timer"
-grep -q '^  /usr/bin/tallyboard --yesterday /' "$examples/tallyboard.service"
-grep -q '^  /usr/bin/tallyboard --yesterday --days=7 ' "$examples/tallyboard.service"
+grep -q "^  /usr/bin/tallyboard --logs=/home/bbs/logs --yesterday today;" "$examples/tallyboard.service"
+grep -q "^  /usr/bin/tallyboard --logs=/home/bbs/logs --yesterday --days=7 week " "$examples/tallyboard.service"
 if command -v systemd-analyze >/dev/null; then
   # The units name the installed path; point them at the unpacked binary.
   mkdir "$scratch/units"
