@@ -11,8 +11,8 @@ namespace {
 const char usage[] =
     "Usage: tallyboard [OPTION]... BASE\n"
     "Counts a day's events in the BBS activity log MMDDYY.LOG in the current\n"
-    "directory and writes the bulletins BASE.ANS (ANSI colour) and BASE.ASC\n"
-    "(plain), each a bar chart of that day's usage titled with its date.\n"
+    "directory (or DIR) and writes the bulletins BASE.ANS (ANSI colour) and\n"
+    "BASE.ASC (plain), each a bar chart of that day's usage titled with its date.\n"
     "\n"
     "  -d, --date=YYYY-MM-DD  count that day's log and title the bulletins with it\n"
     "      --yesterday        count the day before today (local time, TZ decides)\n"
@@ -81,14 +81,16 @@ std::vector<std::string> longOptionsStartingWith(const std::string& name) {
 std::string optionProblem(int code, int option, const std::string& argument) {
   bool isLong = argument.rfind("--", 0) == 0;
   std::string name = argument.substr(0, argument.find('='));
+  auto matches = longOptionsStartingWith(name);
+  // What getopt took for an abbreviation is named in full.
+  const std::string taken = matches.size() == 1 ? matches.front() : name;
   if (code == ':') {
     return isLong
-               ? "option '" + name + "' requires an argument"
+               ? "option '" + taken + "' requires an argument"
                : std::string("option requires an argument -- '") + static_cast<char>(option) + "'";
   }
   if (!isLong) return std::string("invalid option -- '") + static_cast<char>(option) + "'";
-  if (option != 0) return "option '" + name + "' doesn't allow an argument";
-  auto matches = longOptionsStartingWith(name);
+  if (option != 0) return "option '" + taken + "' doesn't allow an argument";
   if (name.size() == 2 || matches.size() < 2) return "unrecognized option '" + argument + "'";
   std::string problem = "option '" + name + "' is ambiguous; possibilities:";
   for (const auto& match : matches) problem += " '" + match + "'";
