@@ -39,6 +39,14 @@ struct Writer {
     writeBulletins({*files, console, ticker, notes, [this] { ++screensShown; }}, base,
                    [&](ChartVariant variant) { return chartLines(tallies, day, variant); });
   }
+  // The file-system calls that writing `base` makes, in order.
+  std::vector<std::string> callsOfAWrite(const std::string& base) {
+    FaultyFileSystem watched(real);
+    files = &watched;
+    write(base);
+    files = &real;
+    return watched.callNames();
+  }
   std::string failure(const std::string& base) {
     try {
       write(base);
@@ -164,17 +172,26 @@ TEST(WriteBulletins, ARelativeLinkIsFollowedFromTheDirectoryItIsIn) {
 // a rename must not leave an empty bulletin.
 TEST(WriteBulletins, EachTemporaryIsFlushedToDiskBeforeAnyRename) {
   ScratchDirectory scratch;
-  Writer writer;
-  FaultyFileSystem watched(writer.real);
-  writer.files = &watched;
-  writer.write("TODAY");
-  std::vector<std::string> calls = watched.callNames();
+  std::vector<std::string> calls = Writer().callsOfAWrite("TODAY");
   auto lastWrite = std::find(calls.rbegin(), calls.rend(), "write").base();
   std::vector<std::string> after(lastWrite, calls.end());
   EXPECT_EQ(after,
             (std::vector<std::string>{"fsync", "close", "fsync", "close", "renameAt", "renameAt",
                                       "fsync", "closeLookup", "closeLookup", "closeLookup"}))
       << "the directory flushed once, after both renames";
+}
+
+// A bulletin linked into another directory is renamed there: both
+// directories are flushed, each once.
+TEST(WriteBulletins, EachDirectoryARenameHappenedInIsFlushed) {
+  ScratchDirectory scratch;
+  std::filesystem::create_directory("real");
+  writeFile("real/today.ans", "old colour");
+  std::filesystem::create_symlink("real/today.ans", "TODAY.ANS");
+  std::vector<std::string> calls = Writer().callsOfAWrite("TODAY");
+  auto lastRename = std::find(calls.rbegin(), calls.rend(), "renameAt").base();
+  EXPECT_EQ(std::count(lastRename, calls.end(), "fsync"), 2);
+  EXPECT_EQ(readFile("real/today.ans").substr(0, 2), "\x01L");
 }
 
 // The board's own bulletins, with the one call failing that would replace each.

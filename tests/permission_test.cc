@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -362,6 +363,144 @@ TEST(Permissions, ADirectorySwappedDuringTheRunsNeverLetsOneWriteInRootsDirector
   EXPECT_EQ(snapshot("rootdir"), rootBefore) << "runs:" << tally;
   for (const char* directory : {".", "gfiles", "other", "rootdir"})
     EXPECT_EQ(leftoverTemporaries(directory), std::vector<std::string>{}) << directory;
+}
+
+// A bulletin with a second name: a sysop's `ln TODAY.ANS ../text/BULL5.ANS`,
+// or a hard link to a program with special mode bits.
+struct HardLinkCase {
+  const char* name;
+  mode_t mode;          // of the file before the run
+  mode_t replacedMode;  // of the new bulletin
+};
+
+void PrintTo(const HardLinkCase& c, std::ostream* out) { *out << c.name; }
+
+class HardLinkedBulletin : public ::testing::TestWithParam<HardLinkCase> {};
+
+TEST_P(HardLinkedBulletin, IsReplacedUnderItsOwnNameWithOnlyItsPermissionBits) {
+  const HardLinkCase& c = GetParam();
+  if (::geteuid() != 0 && (c.mode & 07000) != 0) GTEST_SKIP() << "special bits need root";
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", "++ logon\r\n");
+  std::filesystem::create_directory("text");
+  writeFile("text/BULL5.ANS", "old colour");
+  ::chmod("text/BULL5.ANS", c.mode);
+  ASSERT_EQ(::link("text/BULL5.ANS", "TODAY.ANS"), 0);
+  BinaryResult result = BinaryRun({"today"}).run(scratch.path());
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.errors,
+            "tallyboard: TODAY.ANS has 2 links; its other names keep the old bulletin (a symbolic "
+            "link keeps up)\n");
+  EXPECT_EQ(readFile("TODAY.ANS").substr(0, 2), "\x01L");
+  EXPECT_EQ(readFile("text/BULL5.ANS"), "old colour");
+  struct stat replaced {
+  }, other{};
+  ::stat("TODAY.ANS", &replaced);
+  ::stat("text/BULL5.ANS", &other);
+  EXPECT_EQ(replaced.st_mode & 07777, c.replacedMode);
+  EXPECT_EQ(replaced.st_nlink, 1u);
+  EXPECT_EQ(other.st_mode & 07777, c.mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Permissions, HardLinkedBulletin,
+                         ::testing::Values(HardLinkCase{"toAnotherBulletin", 0640, 0640},
+                                           HardLinkCase{"toASetUserIdProgram", 04755, 0755},
+                                           HardLinkCase{"toASetGroupIdProgram", 02755, 0755},
+                                           HardLinkCase{"toAStickyFile", 01644, 0644}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The file system takes names of 255 bytes; the temporary's name is as
+// long for every bulletin.
+TEST(Permissions, ABulletinNameAsLongAsTheFileSystemTakesIsWritten) {
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", "++ logon\r\n");
+  const std::string base(251, 'B');
+  BinaryResult result = BinaryRun({base}).run(scratch.path());
+  EXPECT_EQ(result.exitStatus, 0) << result.errors;
+  EXPECT_EQ(readFile(base + ".ANS").substr(0, 2), "\x01L");
+  EXPECT_EQ(readFile(base + ".ASC").substr(0, 2), "\x01L");
+  EXPECT_EQ(leftoverTemporaries("."), std::vector<std::string>{});
+}
+
+// The day's log as a link, and what a root run makes of it: the counts of
+// a file the link's maker may not read would be published to every caller,
+// and a device would be read for ever.
+struct LogLinkCase {
+  const char* name;
+  uid_t maker;
+  const char* text;
+  const char* errors;  // empty: the log is read
+};
+
+void PrintTo(const LogLinkCase& c, std::ostream* out) { *out << c.name; }
+
+class LogLink : public ::testing::TestWithParam<LogLinkCase> {};
+
+TEST_P(LogLink, IsReadOnlyWhenItsMakerOwnsTheLogAndNeverFromADevice) {
+  if (::geteuid() != 0) GTEST_SKIP() << "not running as root";
+  const LogLinkCase& c = GetParam();
+  ScratchDirectory scratch;
+  ownedByTheBoard(".");
+  ::chmod(".", 0755);
+  makeDirectory("boarddir", boardUser);
+  makeDirectory("rootdir", 0);
+  writeBoardFile("boarddir/122194.log", "++ logon\r\n", 0644);
+  writeFile("rootdir/secret", "++ logon\r\n++ logon\r\n");
+  ::chmod("rootdir/secret", 0600);
+  makeLinkAs(c.maker, c.text, "122194.LOG");
+  BinaryRun run({"today"});
+  run.clockRate = 50;
+  BinaryResult result = run.run(scratch.path());
+  if (*c.errors == '\0') {
+    EXPECT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_EQ(readFile("TODAY.ANS").substr(0, 2), "\x01L");
+    return;
+  }
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.errors, c.errors);
+  EXPECT_FALSE(std::filesystem::exists("TODAY.ANS"));
+  EXPECT_FALSE(std::filesystem::exists("TODAY.ASC"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Permissions, LogLink,
+    ::testing::Values(
+        LogLinkCase{"ofTheBoardToARootOnlyFile", boardUser, "rootdir/secret",
+                    "tallyboard: Cannot read log file 122194.LOG: a link of user nobody to a file "
+                    "of user root.\n"},
+        LogLinkCase{"ofTheBoardToTheZeroDevice", boardUser, "/dev/zero",
+                    "tallyboard: Cannot read log file 122194.LOG: a link of user nobody to a file "
+                    "of user root.\n"},
+        LogLinkCase{"ofRootToTheZeroDevice", 0, "/dev/zero",
+                    "tallyboard: Cannot read log file 122194.LOG: a device, not a log file.\n"},
+        LogLinkCase{"ofTheBoardToItsOwnLog", boardUser, "boarddir/122194.log", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A log that is a FIFO is read to its writer's end, as a slow log is; one
+// that is a device node is refused before it is opened.
+TEST(Permissions, ALogThatIsAFifoIsReadAndOneThatIsADeviceIsRefused) {
+  ScratchDirectory scratch;
+  ASSERT_EQ(::mkfifo("122194.LOG", 0644), 0);
+  BinaryRun fromFifo({"today"});
+  fromFifo.clockRate = 50;
+  fromFifo.start(scratch.path());
+  int writer = ::open("122194.LOG", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "++ logon\r\n", 10), 10);
+  ::close(writer);
+  BinaryResult read = fromFifo.finish();
+  EXPECT_EQ(read.exitStatus, 0) << read.errors;
+  EXPECT_EQ(readFile("TODAY.ANS").substr(0, 2), "\x01L");
+
+  if (::geteuid() != 0) GTEST_SKIP() << "only root makes device nodes";
+  std::filesystem::remove("122194.LOG");
+  std::filesystem::remove("TODAY.ANS");
+  ASSERT_EQ(::mknod("122194.LOG", S_IFCHR | 0644, ::makedev(1, 5)), 0) << "as /dev/zero";
+  BinaryResult refused = BinaryRun({"today"}).run(scratch.path());
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_EQ(refused.errors,
+            "tallyboard: Cannot read log file 122194.LOG: a device, not a log file.\n");
+  EXPECT_FALSE(std::filesystem::exists("TODAY.ANS"));
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+#include "logscan/log_opening.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/failure.h"
+#include "tests/testing/fake_services.h"
+
+namespace tallyboard {
+namespace {
+
+using testing::ScratchDirectory;
+using testing::writeFile;
+
+// Remembers every name opened for more than a look (without O_PATH).
+class WatchedOpens : public PosixFileSystem {
+ public:
+  int openAt(int directoryFd, const std::string& name, int flags, mode_t mode) override {
+    if ((flags & O_PATH) == 0) opened.push_back(name);
+    return PosixFileSystem::openAt(directoryFd, name, flags, mode);
+  }
+  std::vector<std::string> opened;
+};
+
+std::string failureOf(FileSystem& files, const std::string& name) {
+  std::string found;
+  try {
+    int fd = openDailyLog(files, ".", name, found);
+    if (fd >= 0) ::close(fd);
+    return fd < 0 ? "none" : "opened " + found;
+  } catch (const Failure& failure) {
+    return failure.what();
+  }
+}
+
+// A device may block in its open (a serial line waits for a carrier): it
+// is refused from a look at it alone.
+TEST(OpenDailyLog, ADeviceIsRefusedWithoutBeingOpened) {
+  ScratchDirectory scratch;
+  std::filesystem::create_symlink("/dev/null", "122194.LOG");
+  WatchedOpens files;
+  EXPECT_EQ(failureOf(files, "122194.LOG"),
+            "Cannot read log file 122194.LOG: a device, not a log file.");
+  for (const auto& name : files.opened) EXPECT_NE(name, "null") << "the device was opened";
+}
+
+// Swapped for a device between the look and the open: refused all the same.
+class SwappedBeforeTheOpen : public PosixFileSystem {
+ public:
+  int openAt(int directoryFd, const std::string& name, int flags, mode_t mode) override {
+    if ((flags & O_PATH) == 0 && name == "122194.LOG") std::filesystem::rename("dev", name);
+    return PosixFileSystem::openAt(directoryFd, name, flags, mode);
+  }
+};
+
+TEST(OpenDailyLog, ALogSwappedForADeviceAfterTheLookIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root makes device nodes";
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", "");
+  ASSERT_EQ(::mknod("dev", S_IFCHR | 0644, ::makedev(1, 3)), 0) << "as /dev/null";
+  SwappedBeforeTheOpen files;
+  EXPECT_EQ(failureOf(files, "122194.LOG"),
+            "Cannot read log file 122194.LOG: a device, not a log file.");
+}
+
+TEST(OpenDailyLog, TheExactNameFirstThenAnyCaseAndNoneWithoutALog) {
+  ScratchDirectory scratch;
+  writeFile("122194.log", "");
+  PosixFileSystem files;
+  EXPECT_EQ(failureOf(files, "122194.LOG"), "opened 122194.log");
+  writeFile("122194.LOG", "");
+  EXPECT_EQ(failureOf(files, "122194.LOG"), "opened 122194.LOG");
+  EXPECT_EQ(failureOf(files, "122094.LOG"), "none");
+  std::filesystem::create_symlink("nowhere", "122294.LOG");
+  EXPECT_EQ(failureOf(files, "122294.LOG"), "none") << "a link to nothing is no log";
+}
+
+}  // namespace
+}  // namespace tallyboard
