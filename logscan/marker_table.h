@@ -24,7 +24,7 @@ struct Marker {
   Count UsageTallies::*tally;
 };
 
-inline constexpr std::array<Marker, 8> markerTable = {{
+inline constexpr auto markerTable = std::to_array<Marker>({
     {"++", "", "callers"},
     {" Hung up", "", "carrier_drops"},
     {"X-", "", "doors"},
@@ -33,7 +33,7 @@ inline constexpr std::array<Marker, 8> markerTable = {{
     {"D-", "QWK", "downloads"},
     {"U+", "REP", "uploads"},
     {"N+", "", "new_users"},
-}};
+});
 
 // What the block classifier relies on, checked whenever the table changes.
 namespace markerRules {

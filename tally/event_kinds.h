@@ -18,7 +18,7 @@ struct EventKind {
   std::string_view key;    // for machine-readable output: never renamed
 };
 
-inline constexpr std::array<EventKind, 7> eventKinds = {{
+inline constexpr auto eventKinds = std::to_array<EventKind>({
     {&UsageTallies::callers, "Callers", "callers"},
     {&UsageTallies::carrierDrops, "C-Drops", "carrier_drops"},
     {&UsageTallies::doors, "Doors", "doors"},
@@ -26,7 +26,7 @@ inline constexpr std::array<EventKind, 7> eventKinds = {{
     {&UsageTallies::downloads, "DNLoads", "downloads"},
     {&UsageTallies::uploads, "UPLoads", "uploads"},
     {&UsageTallies::newUsers, "New User", "new_users"},
-}};
+});
 
 inline constexpr std::size_t widestKindLabel = [] {
   std::size_t widest = 0;
