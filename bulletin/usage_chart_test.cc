@@ -71,7 +71,7 @@ TEST(ChartLines, ColourLinesCarryTheirPrefixes) {
   EXPECT_EQ(colour[3].substr(0, 10), "\x1b[1;30;40m");
   EXPECT_EQ(colour[4], "\x1b[1;30;40m        \xb3");
   EXPECT_EQ(colour[5], "\x1b[1;33;40mCallers \x1b[1;30;40m\xb3");
-  EXPECT_EQ(colour[19], "\x1b[0;37;40m" + std::string(bulletinCreditText));
+  EXPECT_EQ(colour.back(), "\x1b[0;37;40m" + std::string(bulletinCreditText));
 }
 
 TEST(ChartLines, BarsHaveOneBlockPerEventEachWithItsCyanPrefix) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/testing/binary_run.h"
+#include "tests/testing/bulletin_text.h"
 #include "tests/testing/fake_services.h"
 #include "tests/testing/held_log.h"
 #include "tests/testing/vterm_screen.h"
@@ -17,8 +18,8 @@ std::string busyLog() {
   return log;
 }
 
-// 6,667 logons and 13,333 downloads: two full bars of 67 blocks.
-constexpr std::size_t busyPlainBytes = 450 + 2 * 67;
+// 6,667 logons and 13,333 downloads: two full bars.
+const ChartBars busyBars = barsOf({{"Callers", 67}, {"DNLoads", 67}});
 
 // The busy day's run, started with its screen a pipe of 4 KiB.
 BinaryRun startOnASmallPipe(const ScratchDirectory& scratch) {
@@ -35,7 +36,7 @@ TEST(StalledScreen, APipeNobodyReadsHoldsUpNeitherTheBulletinsNorTheEnd) {
   ASSERT_TRUE(run.endsWithin(30)) << "the run waits for a screen nobody reads";
   BinaryResult result = run.finish();
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(readFile("TODAY.ASC").size(), busyPlainBytes);
+  EXPECT_EQ(chartBars(readFile("TODAY.ASC")), busyBars);
   EXPECT_EQ(leftoverTemporaries("."), std::vector<std::string>{});
 }
 
