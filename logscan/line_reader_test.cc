@@ -19,7 +19,7 @@ Lines readAllLines(const std::string& content) {
   testing::ScratchDirectory scratch;
   testing::writeFile("122194.LOG", content);
   PosixFileSystem files;
-  LogLineReader reader(files, files.open("122194.LOG", O_RDONLY, 0), "122194.LOG");
+  LogLineReader reader(files, files.openAt(AT_FDCWD, "122194.LOG", O_RDONLY, 0), "122194.LOG");
   Lines lines;
   while (!reader.atEnd()) lines.emplace_back(reader.readLine());
   EXPECT_TRUE(reader.atEnd()) << "stays at the end";
@@ -97,7 +97,7 @@ TEST(LogLineReader, ReadErrorIsAFailureNamingTheLog) {
   testing::ScratchDirectory scratch;
   std::filesystem::create_directory("122194.LOG");
   PosixFileSystem files;
-  LogLineReader reader(files, files.open("122194.LOG", O_RDONLY, 0), "122194.LOG");
+  LogLineReader reader(files, files.openAt(AT_FDCWD, "122194.LOG", O_RDONLY, 0), "122194.LOG");
   try {
     reader.atEnd();
     FAIL() << "no failure";

@@ -14,8 +14,6 @@ namespace tallyboard {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // Returns a new descriptor (close-on-exec), or -errno.
-  virtual int open(const std::string& path, int flags, mode_t mode) = 0;
   // openat: `name` taken from the directory `directoryFd` (AT_FDCWD: the
   // working directory); returns a new descriptor (close-on-exec), or -errno.
   virtual int openAt(int directoryFd, const std::string& name, int flags, mode_t mode) = 0;
@@ -57,7 +55,6 @@ class FileSystem {
 
 class PosixFileSystem : public FileSystem {
  public:
-  int open(const std::string& path, int flags, mode_t mode) override;
   int openAt(int directoryFd, const std::string& name, int flags, mode_t mode) override;
   ssize_t read(int fd, void* buffer, size_t size) override;
   ssize_t write(int fd, const void* buffer, size_t size) override;

@@ -22,21 +22,6 @@ bool equalIgnoringCase(const std::string& a, const std::string& b) {
          });
 }
 
-}  // namespace
-
-std::string joinPath(const std::string& directory, const std::string& name) {
-  if (directory.empty() || directory == ".") return name;
-  if (directory.back() == '/') return directory + name;
-  return directory + "/" + name;
-}
-
-std::string parentDirectory(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 std::optional<std::string> findEntryIgnoringCase(FileSystem& files, int directoryFd,
                                                  const std::string& name,
                                                  const std::string& failureContext) {
@@ -49,6 +34,14 @@ std::optional<std::string> findEntryIgnoringCase(FileSystem& files, int director
     if (equalIgnoringCase(candidate, name)) return candidate;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::string joinPath(const std::string& directory, const std::string& name) {
+  if (directory.empty() || directory == ".") return name;
+  if (directory.back() == '/') return directory + name;
+  return directory + "/" + name;
 }
 
 std::optional<std::string> findEntry(FileSystem& files, int directoryFd, const std::string& name,

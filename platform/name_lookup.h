@@ -8,7 +8,6 @@
 namespace tallyboard {
 
 std::string joinPath(const std::string& directory, const std::string& name);
-std::string parentDirectory(const std::string& path);
 
 // The entry of the directory `directoryFd` (AT_FDCWD: the working one)
 // called `name`: the exact name if it exists, else the first (in byte
@@ -18,10 +17,5 @@ std::string parentDirectory(const std::string& path);
 // "<failureContext>: <reason>.".
 std::optional<std::string> findEntry(FileSystem& files, int directoryFd, const std::string& name,
                                      const std::string& failureContext);
-
-// The same for a name already known not to exist exactly as written.
-std::optional<std::string> findEntryIgnoringCase(FileSystem& files, int directoryFd,
-                                                 const std::string& name,
-                                                 const std::string& failureContext);
 
 }  // namespace tallyboard

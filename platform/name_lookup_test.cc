@@ -32,9 +32,6 @@ TEST(JoinPath, KeepsRootAndCurrentDirectoryPlain) {
   EXPECT_EQ(joinPath(".", "a"), "a");
   EXPECT_EQ(joinPath("/", "a"), "/a");
   EXPECT_EQ(joinPath("x/y", "a"), "x/y/a");
-  EXPECT_EQ(parentDirectory("a"), ".");
-  EXPECT_EQ(parentDirectory("/a"), "/");
-  EXPECT_EQ(parentDirectory("x/y/a"), "x/y");
 }
 
 }  // namespace

@@ -25,10 +25,6 @@ auto retryingInterrupts(Call call) -> decltype(call()) {
 
 }  // namespace
 
-int PosixFileSystem::open(const std::string& path, int flags, mode_t mode) {
-  return retryingInterrupts([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
-}
-
 int PosixFileSystem::openAt(int directoryFd, const std::string& name, int flags, mode_t mode) {
   return retryingInterrupts(
       [&] { return ::openat(directoryFd, name.c_str(), flags | O_CLOEXEC, mode); });

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 
 #include "platform/failure.h"
+#include "platform/signals.h"
 #include "tests/testing/fake_services.h"
 
 namespace tallyboard {
@@ -89,6 +91,31 @@ TEST(ReplacementFile, SymbolicLinkStaysAndItsTargetIsReplaced) {
   EXPECT_TRUE(S_ISLNK(statOf("DANGLING.ASC").st_mode));
   EXPECT_EQ(readFile("NOWHERE.ASC"), "made");
   EXPECT_TRUE(leftoverTemporaries("real").empty());
+}
+
+// The signal handler removes the temporary through its directory's
+// descriptor: the right one, wherever the working directory is.
+TEST(ReplacementFile, ASignalBeforeTheCommitRemovesTheTemporaryInItsOwnDirectory) {
+  ScratchDirectory scratch;
+  std::filesystem::create_directory("gfiles");
+  writeFile("gfiles/B.ANS", "old");
+  pid_t child = ::fork();
+  if (child == 0) {
+    signals::installSignalHandlers();
+    PosixFileSystem files;
+    CheckedWalk walk(files, "Cannot write bulletin gfiles/B.ANS", "Cannot create a file in");
+    ReplacementFile file(files, walk.entry(walk.directory({{"gfiles"}}, false), {"B.ANS"}),
+                         "gfiles/B.ANS");
+    file.write("new");
+    if (leftoverTemporaries("gfiles").size() != 1) ::_exit(3);
+    ::raise(SIGTERM);
+    ::_exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  EXPECT_EQ(leftoverTemporaries("gfiles"), std::vector<std::string>{});
+  EXPECT_EQ(readFile("gfiles/B.ANS"), "old");
 }
 
 TEST(ReplacementFile, FileSizeLimitIsAFailureNotASignal) {

@@ -429,7 +429,8 @@ struct LogLinkCase {
   const char* name;
   uid_t maker;
   const char* text;
-  const char* errors;  // empty: the log is read
+  const char* errors;               // empty: the log is read
+  const char* link = "122194.LOG";  // or the directory given with --logs
 };
 
 void PrintTo(const LogLinkCase& c, std::ostream* out) { *out << c.name; }
@@ -447,8 +448,12 @@ TEST_P(LogLink, IsReadOnlyWhenItsMakerOwnsTheLogAndNeverFromADevice) {
   writeBoardFile("boarddir/122194.log", "++ logon\r\n", 0644);
   writeFile("rootdir/secret", "++ logon\r\n++ logon\r\n");
   ::chmod("rootdir/secret", 0600);
-  makeLinkAs(c.maker, c.text, "122194.LOG");
+  writeFile("rootdir/122194.LOG", "++ logon\r\n");
+  ::chmod("rootdir/122194.LOG", 0600);
+  makeLinkAs(c.maker, c.text, c.link);
   BinaryRun run({"today"});
+  if (std::string(c.link) != "122194.LOG")
+    run.arguments.insert(run.arguments.begin(), std::string("--logs=") + c.link);
   run.clockRate = 50;
   BinaryResult result = run.run(scratch.path());
   if (*c.errors == '\0') {
@@ -473,7 +478,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "of user root.\n"},
         LogLinkCase{"ofRootToTheZeroDevice", 0, "/dev/zero",
                     "tallyboard: Cannot read log file 122194.LOG: a device, not a log file.\n"},
-        LogLinkCase{"ofTheBoardToItsOwnLog", boardUser, "boarddir/122194.log", ""}),
+        LogLinkCase{"ofTheBoardToItsOwnLog", boardUser, "boarddir/122194.log", ""},
+        LogLinkCase{"aLogDirectoryOfTheBoardToOneOfRoot", boardUser, "rootdir",
+                    "tallyboard: Cannot read log file logs/122194.LOG: a link of user nobody to a "
+                    "directory of user root.\n",
+                    "logs"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A log that is a FIFO is read to its writer's end, as a slow log is; one

@@ -69,9 +69,6 @@ void FakeKeyboard::waitForKey(std::int64_t timeoutNs) {
   ticker_.now = wakeUp;
 }
 
-int FaultyFileSystem::open(const std::string& path, int flags, mode_t mode) {
-  return lookingUp(flags, pass("open", EACCES, [&] { return real_.open(path, flags, mode); }));
-}
 int FaultyFileSystem::openAt(int directoryFd, const std::string& name, int flags, mode_t mode) {
   return lookingUp(
       flags, pass("openAt", EACCES, [&] { return real_.openAt(directoryFd, name, flags, mode); }));

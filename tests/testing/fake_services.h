@@ -110,7 +110,6 @@ class FaultyFileSystem : public FileSystem {
   std::function<void(int)> beforeCall;
   const std::vector<std::string>& callNames() const { return callNames_; }
 
-  int open(const std::string& path, int flags, mode_t mode) override;
   int openAt(int directoryFd, const std::string& name, int flags, mode_t mode) override;
   ssize_t read(int fd, void* buffer, size_t size) override;
   ssize_t write(int fd, const void* buffer, size_t size) override;
