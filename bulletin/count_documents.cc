@@ -49,9 +49,10 @@ std::string jsonCounts(const std::optional<UsageTallies>& tallies) {
 
 std::string jsonEntry(const CountedPeriod& period) {
   std::string logs = "[";
-  for (const std::string& name : period.logNames) {
+  for (const std::string& path : period.logNames) {
     if (logs.size() > 1) logs += ", ";
-    logs += jsonString(name);
+    // The directory is the one the run was given, the same for every log.
+    logs += jsonString(path.substr(path.rfind('/') + 1));
   }
   return "{\"first\": \"" + isoDateText(period.dates.first) + "\", \"last\": \"" +
          isoDateText(period.dates.last) + "\", \"complete\": " + (period.soFar ? "false" : "true") +

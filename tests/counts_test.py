@@ -57,8 +57,8 @@ class Board:
             log.write(text)
         self.logs[day] = (name, tallies)
 
-    def run(self, *arguments):
-        return subprocess.run([BINARY, *arguments], cwd=self.path, stdin=subprocess.DEVNULL,
+    def run(self, *arguments, cwd=None):
+        return subprocess.run([BINARY, *arguments], cwd=cwd or self.path, stdin=subprocess.DEVNULL,
                               capture_output=True, env=dict(os.environ, TZ="UTC"))
 
     def expected_entry(self, first, last, complete=True):
@@ -80,8 +80,8 @@ class CountsTest(unittest.TestCase):
         self.board = Board()
         self.addCleanup(self.board.close)
 
-    def json_of(self, *arguments):
-        result = self.board.run("--format=json", *arguments)
+    def json_of(self, *arguments, cwd=None):
+        result = self.board.run("--format=json", *arguments, cwd=cwd)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stderr, b"")
         return json.loads(result.stdout.decode("ascii"))
@@ -129,6 +129,9 @@ class CountsTest(unittest.TestCase):
         self.assertEqual(entries[0]["counts"]["new_users"], 7)
         self.assert_document(self.json_of("--date=2026-12-22"), "day", entries, total=False)
         self.assert_csv_rows(self.csv_of("--date=2026-12-22"), entries)
+        # From elsewhere, the logs' names are the same, without their directory.
+        self.assert_document(self.json_of("--date=2026-12-22", "--logs=" + self.board.path, cwd="/"),
+                             "day", entries, total=False)
         self.assertEqual(os.listdir(self.board.path).count("122226.LOG"), 1)
         self.assertEqual(len(os.listdir(self.board.path)), 2, "a form wrote a file")
 
