@@ -1,11 +1,9 @@
 #include "logscan/line_reader.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include <bit>
 #include <cerrno>
 
+#include "logscan/isa.h"
 #include "platform/failure.h"
 
 namespace tallyboard {
@@ -19,29 +17,32 @@ static_assert(bufferBytes >= maxLineBytes + 2,
 constexpr char endOfContent = 0x1A;
 constexpr int waitBeforeShowingMs = 1000 / 60;
 
-// The index of the first NUL, LF, CR or 0x1A in bytes[0, size), or size:
-// 16 bytes at a time where the processor allows.
-std::size_t findLineByte(const char* bytes, std::size_t size) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i nul = _mm_setzero_si128();
-  const __m128i lineFeed = _mm_set1_epi8('\n');
-  const __m128i carriageReturn = _mm_set1_epi8('\r');
-  const __m128i endOfFile = _mm_set1_epi8(0x1A);
-  for (; i + 16 <= size; i += 16) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    __m128i hits = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(block, nul), _mm_cmpeq_epi8(block, lineFeed)),
-        _mm_or_si128(_mm_cmpeq_epi8(block, carriageReturn), _mm_cmpeq_epi8(block, endOfFile)));
-    if (int mask = _mm_movemask_epi8(hits))
-      return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-  }
-#endif
-  for (; i < size; ++i) {
-    char c = bytes[i];
-    if (c == '\0' || c == '\n' || c == '\r' || c == 0x1A) return i;
+// The index of the first NUL, LF, CR or 0x1A in bytes[0, size), or size
+// when there is none; `size` a multiple of Isa::lanes.
+template <typename Isa>
+std::size_t firstLineByte(const char* bytes, std::size_t size) {
+  const auto nul = Isa::broadcast('\0');
+  const auto lineFeed = Isa::broadcast('\n');
+  const auto carriageReturn = Isa::broadcast('\r');
+  const auto endOfFile = Isa::broadcast(endOfContent);
+  for (std::size_t i = 0; i < size; i += Isa::lanes) {
+    const auto block = Isa::load(bytes + i);
+    const auto found =
+        Isa::either(Isa::either(Isa::equal(block, nul), Isa::equal(block, lineFeed)),
+                    Isa::either(Isa::equal(block, carriageReturn), Isa::equal(block, endOfFile)));
+    if (unsigned mask = Isa::mask(found))
+      return i + static_cast<std::size_t>(std::countr_zero(mask));
   }
   return size;
+}
+
+// The same for any size: as many bytes at a time as the processor allows,
+// the rest one by one.
+std::size_t findLineByte(const char* bytes, std::size_t size) {
+  const std::size_t whole = size - size % PortableIsa::lanes;
+  const std::size_t found = firstLineByte<PortableIsa>(bytes, whole);
+  if (found < whole) return found;
+  return whole + firstLineByte<ByteAtATime>(bytes + whole, size - whole);
 }
 
 }  // namespace

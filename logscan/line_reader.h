@@ -10,9 +10,11 @@
 
 namespace tallyboard {
 
+// The longest line a log may hold, counted without its line end: a line of
+// this many bytes is read, one of a byte more is a Failure.
 inline constexpr std::size_t maxLineBytes = 32766;
 
-// Today's log, read forward once with one line in memory. A line ends at a
+// A day's log, read forward once with one line in memory. A line ends at a
 // CR (an LF right after it belongs to the line end), except a CR right
 // after an LF inside the line, which is text like the LF. NUL bytes are
 // dropped. The content ends at the physical end or the first 0x1A.
