@@ -51,8 +51,16 @@ bool FramePainter::frameDue() {
   return !painted_ || ticker_.nowNs() - lastFrameNs_ >= frameIntervalNs;
 }
 
+// Ctrl-Z during a frame waits for the end of its write, so the run may
+// stop and go on inside paint(): then paint once more, or the screen would
+// stay as the shell left it until the next change.
 void FramePainter::repaintIfResumed(const TextConsole& console) {
-  if (jobs_.continuations() != continuationsShown_) paint(console);
+  for (std::uint64_t seen = jobs_.continuations(); seen != continuationsShown_;) {
+    paint(console);
+    std::uint64_t after = jobs_.continuations();
+    if (after == seen) break;
+    seen = after;
+  }
 }
 
 void FramePainter::paint(const TextConsole& console) { show(console, false); }

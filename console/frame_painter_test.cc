@@ -163,5 +163,36 @@ TEST(FramePainter, AfterTheProcessWentOnTheWholeScreenIsPaintedAgain) {
   expectSameScreen(p.console, p.terminal);
 }
 
+// Stopped and taken up again while the repaint itself was being written:
+// the shell wrote over it meanwhile, so it is painted once more.
+TEST(FramePainter, AStopDuringTheRepaintPaintsOnceMore) {
+  struct StoppedDuringWrite : public ByteSink {
+    bool write(std::string_view bytes) override {
+      text.append(bytes);
+      if (++writes == 2) {
+        text += "\x1b[2J\x1b[HPROMPT> fg\r\n";
+        ++jobs.continued;
+      }
+      return true;
+    }
+    bool ready() override { return true; }
+    std::string text;
+    int writes = 0;
+    testing::FakeJobControl jobs;
+  } sink;
+  FakeTicker ticker;
+  FramePainter painter{sink, ticker, sink.jobs};
+  TextConsole console{&painter};
+  console.clear();
+  console.writeLine("the run's picture");
+  painter.paint(console);
+  ++sink.jobs.continued;
+  painter.repaintIfResumed(console);
+  EXPECT_EQ(sink.writes, 3);
+  VtermScreen terminal;
+  terminal.feed(sink.text);
+  expectSameScreen(console, terminal);
+}
+
 }  // namespace
 }  // namespace tallyboard

@@ -105,7 +105,6 @@ FdSink::~FdSink() {
 
 bool FdSink::ready() {
   if (broken_) return false;
-  if (way_.terminal && terminalMode::inBackground(fd_)) return false;
   if (!way_.mayStall) return true;
   pollfd room{fd_, POLLOUT, 0};
   return ::poll(&room, 1, 0) > 0;

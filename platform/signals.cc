@@ -104,26 +104,29 @@ void resumeAfterStop(int) {
 }
 
 // Stops the way the default action would, with the terminal as the shell
-// expects it meanwhile. The stop is raised first, held off until the end:
-// a continue (fg, bg) from then on takes it back, so a shell that saw the
-// job stop before this process did (a script that runs the program) and
-// sent it on at once cannot leave it stopped for good.
+// expects it meanwhile. The stop is raised first and held off until the
+// end: a continue (fg, bg) from then on takes it back, so a shell that saw
+// the job stop before this process did (a script that runs the program)
+// and sent it on at once cannot leave it stopped for good. A continue that
+// came since this handler began waits, held off, in the pending set; only
+// one that comes between that look and the raise is lost with the stop's
+// raise, a window of one system call.
 void stopWithTerminalRestored(int signalNumber) {
   int savedErrno = errno;
+  ::signal(signalNumber, SIG_DFL);
   if (!continuePending()) {
-    ::signal(signalNumber, SIG_DFL);
-    ::raise(signalNumber);
+    ::kill(::getpid(), signalNumber);
     terminalMode::putOriginalModeBack();
     leaveLastWords();
     std::int64_t notStopped = 0;
     stoppedAtNs.compare_exchange_strong(notStopped, monotonicNs());
     setBlocked(SIG_UNBLOCK, signalNumber);  // stopped here until SIGCONT
     setBlocked(SIG_BLOCK, signalNumber);
-    install(signalNumber, stopWithTerminalRestored);
     // SIGCONT's handler runs once this one returns; but an orphaned process
     // group is never stopped and gets no SIGCONT.
     if (!continuePending()) resumeAfterStop(SIGCONT);
   }
+  install(signalNumber, stopWithTerminalRestored);
   errno = savedErrno;
 }
 

@@ -2,6 +2,10 @@
 // scan waiting: the real binary, its screen decoded by a terminal emulator.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "platform/byte_sink.h"
 #include "tests/testing/binary_run.h"
 #include "tests/testing/bulletin_text.h"
 #include "tests/testing/fake_services.h"
@@ -18,9 +22,6 @@ std::string busyLog() {
   return log;
 }
 
-// 6,667 logons and 13,333 downloads: two full bars.
-const ChartBars busyBars = barsOf({{"Callers", 67}, {"DNLoads", 67}});
-
 // The busy day's run, started with its screen a pipe of 4 KiB.
 BinaryRun startOnASmallPipe(const ScratchDirectory& scratch) {
   writeFile("122194.LOG", busyLog());
@@ -30,13 +31,40 @@ BinaryRun startOnASmallPipe(const ScratchDirectory& scratch) {
   return run;
 }
 
-TEST(StalledScreen, APipeNobodyReadsHoldsUpNeitherTheBulletinsNorTheEnd) {
+// Once a frame has waited its stalledScreenNs in vain, the scan goes on
+// without waiting for the screen again while the screen takes nothing. The
+// log comes in batches, each read only once the one before has been, and
+// each with banners enough for a frame: a batch that took half a stall to
+// be read was held up by the screen.
+TEST(StalledScreen, APipeNobodyReadsHoldsUpTheScanOnceAndNeitherTheBulletinsNorTheEnd) {
+  constexpr int batches = 12;
   ScratchDirectory scratch;
-  BinaryRun run = startOnASmallPipe(scratch);
+  HeldLog log;
+  BinaryRun run({"today"});
+  run.outputPipeBytes = 4096;
+  pid_t pid = run.start(scratch.path());
+  ASSERT_TRUE(log.waitForReader());
+  std::string batch;
+  for (int n = 0; n < 100; ++n) batch += "++ logon\r\n";
+  int heldUp = 0;
+  for (int n = 0; n < batches && heldUp <= 1; ++n) {
+    long long before = bytesReadBy(pid);
+    auto fed = std::chrono::steady_clock::now();
+    log.feed(batch);
+    for (long long read = before; read >= 0 && read < before + static_cast<long long>(batch.size());
+         read = bytesReadBy(pid)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (std::chrono::steady_clock::now() - fed > std::chrono::nanoseconds(stalledScreenNs / 2)) {
+      ++heldUp;
+    }
+  }
+  EXPECT_LE(heldUp, 1) << "the scan waited for a screen nobody reads again and again";
+  log.release("");
   ASSERT_TRUE(run.endsWithin(30)) << "the run waits for a screen nobody reads";
   BinaryResult result = run.finish();
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(chartBars(readFile("TODAY.ASC")), busyBars);
+  EXPECT_GT(chartBars(readFile("TODAY.ASC"))["Callers"], 0);
   EXPECT_EQ(leftoverTemporaries("."), std::vector<std::string>{});
 }
 

@@ -2,6 +2,7 @@
 // user would type them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,10 @@ class Tmux {
     return path.substr(0, path.find('\n'));
   }
   void sendKeys(const std::string& keys) { tmux("send-keys -t 0 " + keys); }
+  // From now on every byte written to the pane, as written, goes to `path`.
+  void logOutput(const std::filesystem::path& path) {
+    tmux("pipe-pane -o -t 0 'cat >> " + std::filesystem::absolute(path).string() + "'");
+  }
   bool waitFor(const std::function<bool(const std::string&)>& seen) {
     for (int tries = 0; tries < 200; ++tries) {
       if (seen(screen())) return true;
@@ -153,6 +158,14 @@ namespace {
 // that what it echoes is what the terminal's mode echoes.
 const char interactiveShell[] = "exec env PS1='PROMPT> ' dash -i\n";
 
+// The run's picture over the whole pane, the shell's prompt gone, with `text` on it.
+std::function<bool(const std::string&)> showsTheRunsPictureWith(std::string text) {
+  return [text](const std::string& shown) {
+    return shown.rfind(std::string(76, '-'), 0) == 0 &&
+           shown.find("PROMPT>") == std::string::npos && shown.find(text) != std::string::npos;
+  };
+}
+
 std::string terminalModes(const std::string& terminal) {
   return commandOutput("stty -a -F " + terminal + " 2>&1");
 }
@@ -177,11 +190,8 @@ TEST(Terminal, CtrlZGivesTheShellItsTerminalAndFgTakesTheRunUpAgain) {
       << "typing at the prompt is not echoed\n"
       << terminal.screen();
   terminal.sendKeys("C-u 'fg' Enter");
-  ASSERT_TRUE(terminal.waitFor([](const std::string& shown) {
-    return shown.rfind(std::string(76, '-'), 0) == 0 &&
-           shown.find("PROMPT>") == std::string::npos &&
-           shown.find("WRITING ASCII BULLETIN") != std::string::npos;
-  })) << "the run's picture is not back\n"
+  ASSERT_TRUE(terminal.waitFor(showsTheRunsPictureWith("WRITING ASCII BULLETIN")))
+      << "the run's picture is not back\n"
       << terminal.screen();
   std::string modes = terminalModes(terminal.paneTerminal());
   EXPECT_NE(modes.find(" -echo "), std::string::npos) << modes;
@@ -241,9 +251,8 @@ TEST_F(StoppedInTheScan, FgPaintsTheRunsPictureAgain) {
     return shown.find(std::string(76, '-')) == std::string::npos;
   })) << terminal.screen();
   terminal.sendKeys("'fg' Enter");
-  EXPECT_TRUE(terminal.waitFor([](const std::string& shown) {
-    return shown.rfind(std::string(76, '-'), 0) == 0 && shown.find("PROMPT>") == std::string::npos;
-  })) << "the run's picture is not back while the log is held\n"
+  EXPECT_TRUE(terminal.waitFor(showsTheRunsPictureWith("")))
+      << "the run's picture is not back while the log is held\n"
       << terminal.screen();
   log.release("++ logon\r\n");
   EXPECT_TRUE(terminal.waitForText("DONE!")) << terminal.screen();
@@ -257,11 +266,204 @@ TEST_F(StoppedInTheScan, BgLetsTheRunEndByItselfWithBothBulletins) {
     return std::filesystem::exists("TODAY.ASC");
   })) << "the job did not write its bulletins by itself\n"
       << terminal.screen();
-  terminal.sendKeys("'wait; echo STATUS=$?' Enter");
+  terminal.sendKeys("'wait %1; echo STATUS=$?' Enter");
   EXPECT_TRUE(terminal.waitForText("STATUS=0")) << terminal.screen();
   EXPECT_EQ(terminal.screen().find("tty output"), std::string::npos) << terminal.screen();
   EXPECT_NE(readFile("TODAY.ASC").find("Callers \xB3\xB1\xB1\r\n"), std::string::npos);
   EXPECT_NE(readFile("TODAY.ANS").size(), 0u);
+}
+
+// What /proc says of a process: its state letter, its process group and
+// the foreground process group of its terminal.
+struct ProcessState {
+  char state = '?';
+  int group = 0;
+  int terminalForeground = 0;
+};
+
+ProcessState processState(int pid) {
+  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  ProcessState found;
+  std::size_t end = stat.rfind(')');
+  if (end == std::string::npos) return found;
+  int parent = 0, session = 0, terminal = 0;
+  std::sscanf(stat.c_str() + end + 1, " %c %d %d %d %d %d", &found.state, &parent, &found.group,
+              &session, &terminal, &found.terminalForeground);
+  return found;
+}
+
+bool isStopped(const ProcessState& process) { return process.state == 'T'; }
+
+bool holdsTheTerminal(const ProcessState& process) {
+  return (process.state == 'S' || process.state == 'R') &&
+         process.group == process.terminalForeground;
+}
+
+// Waits for a condition, polling briefly, until the deadline; false when it passed.
+bool waitUntil(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& seen) {
+  while (!seen()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+struct ScriptShape {
+  const char* name;
+  const char* runLine;  // how run.sh starts the binary
+};
+
+// Ctrl-Z in the scan, then fg, round after round. Where a script runs the
+// program, the shell sees the job stop as soon as the script stops, while
+// the program may still be in its handler: the shell may hold the terminal
+// already when the program puts the mode back, and may send it on before
+// it has stopped.
+class CtrlZRounds : public ::testing::TestWithParam<ScriptShape> {};
+
+TEST_P(CtrlZRounds, EveryStopGivesTheShellItsModeAndEveryFgGoesOn) {
+  constexpr int rounds = 50;
+  ScratchDirectory scratch;
+  HeldLog log;
+  writeFile("run.sh",
+            std::string("echo $$ > script.pid\n") + GetParam().runLine + tallyboardToday(false));
+  Tmux terminal(interactiveShell);
+  ASSERT_TRUE(terminal.waitForText("PROMPT>")) << terminal.screen();
+  const std::string tty = terminal.paneTerminal();
+  const std::string shellMode = commandOutput("stty -g -F " + tty);
+  terminal.sendKeys("'sh run.sh' Enter");
+  ASSERT_TRUE(log.waitForReader());
+  const int script = std::stoi(readFile("script.pid"));
+  const std::string children =
+      readFile("/proc/" + std::to_string(script) + "/task/" + std::to_string(script) + "/children");
+  const int program = children.empty() ? script : std::stoi(children);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::string runMode;
+  for (int round = 1; round <= rounds; ++round) {
+    ASSERT_TRUE(waitUntil(deadline,
+                          [&] {
+                            if (!holdsTheTerminal(processState(program))) return false;
+                            runMode = commandOutput("stty -g -F " + tty);
+                            return runMode != shellMode;
+                          }))
+        << "round " << round << ": the run did not go on with its own mode (state "
+        << processState(program).state << ")\n"
+        << terminal.screen();
+    terminal.sendKeys("C-z");
+    if (round % 2 == 0) {
+      // fg as soon as the shell can see the job stopped, whether or not
+      // the program has stopped yet.
+      ASSERT_TRUE(waitUntil(deadline, [&] { return isStopped(processState(script)); }))
+          << "round " << round << ": Ctrl-Z did not stop the job";
+      terminal.sendKeys("'fg' Enter");
+      continue;
+    }
+    ASSERT_TRUE(waitUntil(deadline, [&] { return isStopped(processState(program)); }))
+        << "round " << round << ": Ctrl-Z did not stop the run";
+    ASSERT_EQ(commandOutput("stty -g -F " + tty), shellMode)
+        << "round " << round << ": the run's mode is still in force while it is stopped";
+    terminal.sendKeys("'fg' Enter");
+  }
+  log.release("++ logon\r\n");
+  EXPECT_TRUE(terminal.waitForText("DONE!")) << terminal.screen();
+  EXPECT_TRUE(waitUntil(deadline, [&] {
+    return !std::filesystem::exists("/proc/" + std::to_string(program));
+  })) << "the run did not end by itself";
+  EXPECT_EQ(commandOutput("stty -g -F " + tty), shellMode);
+  EXPECT_NE(readFile("TODAY.ASC").find("Callers \xB3\xB1\r\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, CtrlZRounds,
+                         ::testing::Values(ScriptShape{"TheRunAlone", "exec env "},
+                                           ScriptShape{"InAScript", "env "}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// With stty tostop a write to the terminal from the background stops the
+// writer. The run, stopped in the scan and sent on with bg, must write
+// nothing there, neither frames nor a signal handler's last words.
+class SentOnWithTostop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeFile("run.sh", "echo $$ > script.pid\nexec env " + tallyboardToday(false));
+    ASSERT_TRUE(terminal.waitForText("PROMPT>")) << terminal.screen();
+    terminal.sendKeys("'stty tostop' Enter");
+    ASSERT_NO_FATAL_FAILURE(stopInTheScan(terminal, log));
+    program = std::stoi(readFile("script.pid"));
+    ASSERT_TRUE(waitUntil(deadline, [&] { return isStopped(processState(program)); }));
+    shellMode = commandOutput("stty -g -F " + terminal.paneTerminal());
+    terminal.logOutput("pane.log");
+    terminal.sendKeys("'bg' Enter");
+    ASSERT_TRUE(waitUntil(deadline, [&] {
+      ProcessState state = processState(program);
+      return !isStopped(state) && state.group != state.terminalForeground;
+    })) << terminal.screen();
+  }
+  // Lines the scan reads in the background, each a banner it would paint.
+  void feedBanners() {
+    long long before = bytesReadBy(program);
+    const std::string lines = "++ logon\r\n++ logon\r\n++ logon\r\n";
+    log.feed(lines);
+    ASSERT_TRUE(waitUntil(deadline, [&] {
+      return bytesReadBy(program) >= before + static_cast<long long>(lines.size());
+    }));
+    // Long enough for the frames that would paint them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  std::string paneOutput() {
+    return std::filesystem::exists("pane.log") ? readFile("pane.log") : "";
+  }
+  // Neither a frame nor the run's mode while the shell holds the terminal.
+  void expectNothingPainted(const std::string& when) {
+    EXPECT_EQ(commandOutput("stty -g -F " + terminal.paneTerminal()), shellMode)
+        << "the run took up its mode in the background";
+    EXPECT_EQ(paneOutput().find('\x1b'), std::string::npos)
+        << "the run painted " << when << " in the background\n"
+        << paneOutput();
+  }
+
+  ScratchDirectory scratch;
+  HeldLog log;
+  Tmux terminal{interactiveShell};
+  const std::chrono::steady_clock::time_point deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int program = 0;
+  std::string shellMode;
+};
+
+TEST_F(SentOnWithTostop, TheRunEndsByItselfWithBothBulletinsAndPaintsNothing) {
+  ASSERT_NO_FATAL_FAILURE(feedBanners());
+  log.release("++ logon\r\n");
+  ASSERT_TRUE(waitUntil(deadline,
+                        [&] {
+                          return !std::filesystem::exists("/proc/" + std::to_string(program)) ||
+                                 processState(program).state == 'Z';
+                        }))
+      << "the job did not end by itself: state " << processState(program).state << "\n"
+      << terminal.screen();
+  terminal.sendKeys("'wait %1; echo STATUS=$?' Enter");
+  EXPECT_TRUE(terminal.waitForText("STATUS=0")) << terminal.screen();
+  EXPECT_EQ(terminal.screen().find("tty output"), std::string::npos) << terminal.screen();
+  EXPECT_NE(readFile("TODAY.ASC").find("Callers \xB3\xB1\xB1\xB1\xB1\r\n"), std::string::npos);
+  EXPECT_NE(readFile("TODAY.ANS").size(), 0u);
+  expectNothingPainted("its frames, its last frame or DONE!");
+}
+
+TEST_F(SentOnWithTostop, FgPaintsTheWholeScreenWithWhatWasReadMeanwhile) {
+  ASSERT_NO_FATAL_FAILURE(feedBanners());
+  expectNothingPainted("banners");
+  terminal.sendKeys("'fg' Enter");
+  EXPECT_TRUE(terminal.waitFor(showsTheRunsPictureWith("Brambleco")))
+      << "the run's picture with its banners is not back\n"
+      << terminal.screen();
+  log.release("");
+  EXPECT_TRUE(terminal.waitForText("DONE!")) << terminal.screen();
+}
+
+TEST_F(SentOnWithTostop, ASignalEndsItWithoutLastWords) {
+  ::kill(program, SIGTERM);
+  terminal.sendKeys("'wait %1; echo STATUS=$?' Enter");
+  EXPECT_TRUE(terminal.waitForText("STATUS=143")) << terminal.screen();
+  expectNothingPainted("its last words");
 }
 
 // Typed at the shell before the run began: the run neither throws the keys

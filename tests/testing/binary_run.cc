@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
 #include <stdexcept>
 
 namespace tallyboard::testing {
@@ -21,6 +22,16 @@ std::string fakeTimeLibrary() {
     if (std::filesystem::exists(path)) return path;
   }
   throw std::runtime_error("libfaketime is not installed (Debian package faketime)");
+}
+
+long long bytesReadBy(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  for (std::string field; io >> field;) {
+    long long value = 0;
+    io >> value;
+    if (field == "rchar:") return value;
+  }
+  return -1;
 }
 
 namespace {

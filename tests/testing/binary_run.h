@@ -12,6 +12,9 @@ namespace tallyboard::testing {
 
 std::string fakeTimeLibrary();
 
+// What the process has read so far, all told (from /proc); -1 once it is gone.
+long long bytesReadBy(pid_t pid);
+
 struct BinaryResult {
   int exitStatus = -1;              // when it exited
   int signal = 0;                   // when a signal ended it
