@@ -34,10 +34,10 @@ BulletinTargets locateBulletins(FileSystem& files, const std::string& bulletinBa
   if (bulletinBase.empty()) throw Failure("No bulletin name given.");
   if (parts.back().name.empty())
     throw Failure("No bulletin name after the directory " + bulletinBase + ".");
+  const bool absolute = parts.size() > 1 && parts.front().name.empty();
   const std::string name = inCapitals(parts.back().name);
   parts.pop_back();
   const std::string typedDirectory = bulletinBase.substr(0, bulletinBase.size() - name.size());
-  bool absolute = parts.size() > 1 && parts.front().name.empty();
   CheckedWalk walk(files, refusalFor(typedDirectory + name + ".ANS"), directoryFailure);
   BulletinTargets targets{walk.directory(parts, absolute), {}, {}, {}, {}};
   const std::string& directory = targets.directory.path;

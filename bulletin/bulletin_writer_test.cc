@@ -1,5 +1,6 @@
 #include "bulletin/bulletin_writer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -135,6 +136,28 @@ TEST(WriteBulletins, ADirectoryThatDoesNotExistIsNamedAsGiven) {
   EXPECT_EQ(writer.failure("gf/Sub\\today"),
             "Cannot create a file in directory gf/Sub: No such file or directory.");
   EXPECT_EQ(writer.failure("../gf/"), "No bulletin name after the directory ../gf/.");
+}
+
+// The root directory refused, so that nothing is written there: the
+// message says where the walk began.
+class RootRefused : public PosixFileSystem {
+ public:
+  int openAt(int directoryFd, const std::string& name, int flags, mode_t mode) override {
+    if (directoryFd == AT_FDCWD && name == "/") return -EACCES;
+    return PosixFileSystem::openAt(directoryFd, name, flags, mode);
+  }
+};
+
+TEST(WriteBulletins, AnAbsoluteBaseStartsAtTheRootWhateverItsSeparator) {
+  ScratchDirectory scratch;
+  for (const char* base : {"/today", "\\today", "/gfiles/today"}) {
+    Writer writer;
+    RootRefused files;
+    writer.files = &files;
+    EXPECT_EQ(writer.failure(base), "Cannot create a file in directory /: Permission denied.")
+        << base;
+  }
+  EXPECT_FALSE(std::filesystem::exists("TODAY.ANS"));
 }
 
 TEST(WriteBulletins, FailuresNameTheBulletinAndLeaveTheOldOnesAlone) {
