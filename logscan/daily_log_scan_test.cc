@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "logscan/line_reader.h"
 #include "platform/failure.h"
 #include "tests/testing/fake_services.h"
 #include "tests/testing/line_count.h"
@@ -188,6 +189,21 @@ TEST(ScanDays, ALogThatMayNotBeOpenedIsADayWithItsReason) {
   EXPECT_EQ(days[0].logName, "122026.log");
   EXPECT_EQ(days[0].tallies, std::nullopt);
   EXPECT_EQ(days[0].unreadable, "Cannot read log file 122026.log: Permission denied.");
+  EXPECT_EQ(days[1].tallies, (UsageTallies{1, 0, 0, 0, 0, 0, 0}));
+}
+
+// A line too long to count leaves the day's count unknown, like a read
+// error: its day says so and the next day is counted.
+TEST(ScanDays, ALogWithALineTooLongIsADayWithItsReason) {
+  ScratchDirectory scratch;
+  writeFile("122026.LOG", "++\r\n" + std::string(maxLineBytes + 1, 'x') + "\r\n");
+  writeFile("122126.LOG", "++\r\n");
+  PosixFileSystem files;
+  LineCount progress;
+  auto days = scanDays(files, ".", {2026, 12, 20}, {2026, 12, 21}, progress);
+  ASSERT_EQ(days.size(), 2u);
+  EXPECT_EQ(days[0].tallies, std::nullopt);
+  EXPECT_EQ(days[0].unreadable, "Log file 122026.LOG has a line longer than 32766 bytes.");
   EXPECT_EQ(days[1].tallies, (UsageTallies{1, 0, 0, 0, 0, 0, 0}));
 }
 
