@@ -198,6 +198,13 @@ TEST(History, ALogThatCannotBeReadInTheMiddleShowsAsAQuestionMarkAndIsNamed) {
   EXPECT_EQ(lines[14], row("Average", {"6667.7", "0.2", "0.3", "0.3", "0.2", "1.3", "1.0"}));
   EXPECT_EQ(lines[16], "? a log that could not be read");
 
+  // Its week would be short of a day: the whole row is "?", Logs and all.
+  ASSERT_EQ(BinaryRun({"--date=2026-12-22", "--weeks=2", "weeks"}).run(".").exitStatus, 0);
+  lines = bulletinLines(readFile("WEEKS.ASC"));
+  EXPECT_EQ(lines[5], row("W51 12-14", std::vector<std::string>(8, "?")));
+  EXPECT_EQ(lines[6], row("W52 12-21", {"2", "1", "0", "0", "0", "0", "7", "0"}, '*'));
+  EXPECT_EQ(lines[8], row("Total", {"2", "1", "0", "0", "0", "0", "7", "0"}));
+
   writeFile("DAY.ANS", "old colour");
   result = BinaryRun({"--date=2026-12-19", "day"}).run(".");
   EXPECT_EQ(result.exitStatus, 1);
