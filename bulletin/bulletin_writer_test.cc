@@ -126,7 +126,7 @@ TEST(WriteBulletins, ANewBulletinTakesItsNameWithOnlyTheLettersAToZInCapitals) {
 
 // What the sysop typed, not the capitals the bulletin gets: the typed name
 // is the one to look for.
-TEST(WriteBulletins, ADirectoryThatDoesNotExistIsNamedAsGiven) {
+TEST(WriteBulletins, FailuresOnTheWayNameThePathAsGiven) {
   ScratchDirectory scratch;
   std::filesystem::create_directories("board/gf");
   std::filesystem::current_path("board");
@@ -136,6 +136,12 @@ TEST(WriteBulletins, ADirectoryThatDoesNotExistIsNamedAsGiven) {
   EXPECT_EQ(writer.failure("gf/Sub\\today"),
             "Cannot create a file in directory gf/Sub: No such file or directory.");
   EXPECT_EQ(writer.failure("../gf/"), "No bulletin name after the directory ../gf/.");
+  writeFile("afile", "");
+  EXPECT_EQ(writer.failure("afile/today"),
+            "Cannot create a file in directory afile: Not a directory.");
+  std::filesystem::create_symlink("LOOP.ANS", "LOOP.ANS");
+  EXPECT_EQ(writer.failure("loop"),
+            "Cannot write bulletin LOOP.ANS: Too many levels of symbolic links.");
 }
 
 // The root directory refused, so that nothing is written there: the

@@ -87,7 +87,7 @@ CheckedWalk::Place CheckedWalk::through(Place from, const std::vector<PathName>&
       from = Place{followToDirectory(from, next, info.st_uid).fd, path};
       continue;
     }
-    if (!S_ISDIR(info.st_mode)) failDirectory(path, ENOTDIR);
+    // Not a directory: the next step, or the open for reading, says so.
     from = Place{std::move(next), path};
   }
   return from;
@@ -113,7 +113,6 @@ std::vector<PathName> CheckedWalk::linkText(const FileHandle& link) {
   std::string text;
   int result = files_.readLinkAt(link.fd(), "", &text);
   if (result < 0) fail(-result);
-  if (text.empty()) fail(ENOENT);
   return splitPath(text, "/", false);
 }
 
