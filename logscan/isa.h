@@ -12,6 +12,7 @@
 //                     per byte, x and y, x or y, x and not y
 //   mask(found)       bit i set where byte i of `found` is all ones, as an
 //                     unsigned integer of at least `lanes` bits
+// (ByteAtATime, one byte wide, has a bool for the comparisons.)
 //
 // The file that includes this one may build it for a processor of its
 // choice, with TALLYBOARD_SCAN_TARGET set to a target attribute; everything

@@ -30,7 +30,7 @@ Expected lineByLine(const std::string& log, std::uint64_t lines) {
   return expected;
 }
 
-// Blocks of 64 are looked at whole; a CR whose next byte lies outside them waits.
+// Only whole blocks of 64 are looked at; a CR that is the log's last byte waits.
 std::uint64_t linesEndingInWholeBlocks(const std::string& log) {
   std::size_t blocksEnd = log.size() / 64 * 64;
   std::uint64_t lines = 0;
