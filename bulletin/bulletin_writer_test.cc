@@ -126,6 +126,19 @@ TEST(WriteBulletins, ANewBulletinTakesItsNameWithOnlyTheLettersAToZInCapitals) {
 
 // What the sysop typed, not the capitals the bulletin gets: the typed name
 // is the one to look for.
+// Of two directories that differ only in case, the one typed.
+TEST(WriteBulletins, ADirectoryNamedExactlyAsTypedComesFirst) {
+  ScratchDirectory scratch;
+  std::filesystem::create_directory("gf");
+  std::filesystem::create_directory("GF");
+  Writer writer;
+  writer.write("gf/today");
+  EXPECT_TRUE(std::filesystem::exists("gf/TODAY.ANS"));
+  EXPECT_FALSE(std::filesystem::exists("GF/TODAY.ANS"));
+  writer.write("Gf/today");
+  EXPECT_TRUE(std::filesystem::exists("GF/TODAY.ANS")) << "byte order among the others";
+}
+
 TEST(WriteBulletins, FailuresOnTheWayNameThePathAsGiven) {
   ScratchDirectory scratch;
   std::filesystem::create_directories("board/gf");
