@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "bulletin/usage_chart.h"
 #include "platform/failure.h"
 #include "tally/event_kinds.h"
+#include "tests/testing/bulletin_text.h"
 
 namespace tallyboard {
 namespace {
@@ -66,6 +68,128 @@ TEST(HistoryLines, WideCountsPutTheHeadingsOnTwoLines) {
             "Average   \xB3 999999.0 999999.0 999999.0 999999.0 999999.0 999999.0"
             " 999999.0");
   EXPECT_EQ(lines[4].size(), 11u + 7u * 9u) << "the rule spans the columns";
+}
+
+// A day of a case: with a log whose kinds count n, 2n, 3n, ... in the
+// table's order, or none for a log that cannot be read.
+struct LoggedDay {
+  CalendarDate date;
+  std::optional<Count> n;
+};
+
+struct TableCase {
+  std::string_view name;
+  PeriodLength length;
+  CalendarDate runDay;
+  int count;
+  std::vector<LoggedDay> logs;  // the days not named have no log
+  std::vector<std::string> lines;
+};
+
+CountedPeriods countedFor(const TableCase& c) {
+  auto periods = periodsEndingWith(c.length, c.runDay, c.count);
+  std::vector<DayOfHistory> days;
+  for (const LoggedDay& logged : c.logs) {
+    if (!logged.n) {
+      days.push_back({logged.date, "log", std::nullopt, "Permission denied"});
+      continue;
+    }
+    UsageTallies tallies;
+    Count step = 0;
+    for (const EventKind& kind : eventKinds) tallies.*kind.field = *logged.n * ++step;
+    days.push_back({logged.date, "log", tallies, ""});
+  }
+  return countPeriods(c.length, periods, days);
+}
+
+const std::string title = std::string(15, ' ') + "BBS Usage Statistics ";
+const std::string credit =
+    "     Drawn by tallyboard from the board's activity logs; a utility for sysops";
+std::string rule(std::size_t label, std::size_t rest) {
+  return std::string(label, '\xC4') + "\xC5" + std::string(rest, '\xC4');
+}
+
+const TableCase tableCases[] = {
+    {"days with one missing and one unreadable, neither in the Total or the Average",
+     PeriodLength::day,
+     {2026, 12, 22},
+     4,
+     {{{2026, 12, 19}, 1}, {{2026, 12, 21}, std::nullopt}, {{2026, 12, 22}, 2}},
+     {title + "for 12-19-2026 to 12-22-2026", "",
+      "          \xB3 Callers  C-Drops  Doors  Messages  DNLoads  UPLoads  New User", rule(10, 62),
+      "Sat 12-19 \xB3       1        2      3         4        5        6         7",
+      "Sun 12-20 \xB3       -        -      -         -        -        -         -",
+      "Mon 12-21 \xB3       ?        ?      ?         ?        ?        ?         ?",
+      "Tue 12-22 \xB3       2        4      6         8       10       12        14", rule(10, 62),
+      "Total     \xB3       3        6      9        12       15       18        21",
+      "Average   \xB3     1.5      3.0    4.5       6.0      7.5      9.0      10.5", "",
+      "? a log that could not be read", credit}},
+    {"one day titled with its one date, its log unreadable: no Average",
+     PeriodLength::day,
+     {2026, 11, 30},
+     1,
+     {{{2026, 11, 30}, std::nullopt}},
+     {title + "for 11-30-2026", "",
+      "          \xB3 Callers  C-Drops  Doors  Messages  DNLoads  UPLoads  New User", rule(10, 62),
+      "Mon 11-30 \xB3       ?        ?      ?         ?        ?        ?         ?", rule(10, 62),
+      "Total     \xB3       0        0      0         0        0        0         0",
+      "Average   \xB3       -        -      -         -        -        -         -", "",
+      "? a log that could not be read", credit}},
+    {"ISO weeks across the year's end, the last one so far",
+     PeriodLength::week,
+     {2027, 1, 6},
+     2,
+     {{{2026, 12, 27}, 100}, {{2026, 12, 28}, 1}, {{2027, 1, 3}, 2}, {{2027, 1, 4}, 10}},
+     {title + "by Week, 12-28-2026 to 01-06-2027", "",
+      "          \xB3 Logs  Callers  C-Drops  Doors  Messages  DNLoads  UPLoads  New User",
+      rule(10, 68),
+      "W53 12-28 \xB3    2        3        6      9        12       15       18        21",
+      "W01 01-04*\xB3    1       10       20     30        40       50       60        70",
+      rule(10, 68),
+      "Total     \xB3    3       13       26     39        52       65       78        91",
+      "Average   \xB3           4.3      8.7   13.0      17.3     21.7     26.0      30.3", "",
+      "* so far: to 01-06-2027", credit}},
+    {"calendar months across a leap February, the last one so far and unreadable",
+     PeriodLength::month,
+     {2028, 3, 1},
+     3,
+     {{{2028, 2, 1}, 1}, {{2028, 2, 29}, 4}, {{2028, 3, 1}, std::nullopt}},
+     {title + "by Month, 01-01-2028 to 03-01-2028", "",
+      "         \xB3 Logs  Callers  C-Drops  Doors  Messages  DNLoads  UPLoads  New User",
+      rule(9, 68),
+      "Jan 2028 \xB3    -        -        -      -         -        -        -         -",
+      "Feb 2028 \xB3    2        5       10     15        20       25       30        35",
+      "Mar 2028*\xB3    ?        ?        ?      ?         ?        ?        ?         ?",
+      rule(9, 68),
+      "Total    \xB3    2        5       10     15        20       25       30        35",
+      "Average  \xB3           2.5      5.0    7.5      10.0     12.5     15.0      17.5", "",
+      "* so far: to 03-01-2028", "? a log that could not be read", credit}},
+};
+
+TEST(HistoryLines, ATableOfDaysWeeksOrMonthsLineByLine) {
+  for (const TableCase& c : tableCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(plainLines(countedFor(c)), c.lines);
+  }
+}
+
+// The colour bulletin is the plain one with colours: the labels yellow,
+// the counts cyan, and a row without counts gray.
+TEST(HistoryLines, TheColourTableIsThePlainOneWithTheColoursOfEachRow) {
+  const TableCase& c = tableCases[0];
+  const auto colour = historyLines(countedFor(c), ChartVariant::colour);
+  ASSERT_EQ(colour.size(), c.lines.size());
+  for (std::size_t i = 0; i < colour.size(); ++i)
+    EXPECT_EQ(testing::withoutColourPrefixes(colour[i]), c.lines[i]) << "line " << i;
+  const std::pair<std::size_t, std::string_view> rowColours[] = {
+      {4, ansiCyan}, {5, ansiGray}, {6, ansiGray}, {7, ansiCyan}, {9, ansiCyan}, {10, ansiCyan}};
+  for (const auto& [row, cells] : rowColours) {
+    const std::string& line = c.lines[row];
+    EXPECT_EQ(colour[row], std::string(ansiYellow) + line.substr(0, 10) + std::string(ansiGray) +
+                               "\xB3" + std::string(cells) + line.substr(11))
+        << "line " << row;
+  }
+  EXPECT_EQ(colour[0], std::string(ansiRed) + c.lines[0]);
 }
 
 TEST(HistoryLines, CountsTooWideForSeventyNineColumnsAreAFailureNotABrokenTable) {
