@@ -172,6 +172,36 @@ TEST(Signals, ResetTheColoursAfterAFrameCutShort) {
   EXPECT_TRUE(screen.penIsDefault()) << "the colours of the frame cut short are still set";
 }
 
+// A process group with no parent in its session (the run's own session
+// here, as under a login whose shell has gone) is never stopped: Ctrl-Z
+// puts the mode back and leaves the last words as for a stop, and then the
+// run takes its mode up again, paints the whole screen and goes on.
+TEST(Signals, CtrlZInAnOrphanedGroupGoesOnInTheRunsMode) {
+  ScratchDirectory scratch;
+  HeldLog log;
+  BinaryRun run({"today"});
+  run.onTerminal = true;
+  pid_t pid = run.start(scratch.path());
+  ASSERT_TRUE(log.waitForReader());
+  ASSERT_TRUE(run.waitForOutput("------"));
+  ASSERT_EQ(run.terminalLocalModesNow() & (ECHO | ICANON), 0u);
+  ::kill(pid, SIGTSTP);
+  const std::string lastWords = "\x1b[0m\x1b[24;1H";
+  ASSERT_TRUE(run.waitForOutput(lastWords)) << "no last words before the stop";
+  EXPECT_TRUE(run.waitForOutput(lastWords + "\x1b[0m\x1b[H\x1b[2J"))
+      << "the whole screen was not painted again";
+  bool runsMode = false;
+  for (int tries = 0; tries < 100 && !runsMode; ++tries) {
+    runsMode = (run.terminalLocalModesNow() & (ECHO | ICANON)) == 0;
+    if (!runsMode) ::usleep(20000);
+  }
+  EXPECT_TRUE(runsMode) << "the run goes on with echo and line mode";
+  log.release("++ logon\r\n");
+  BinaryResult result = run.finish();
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.terminalLocalModes & (ECHO | ICANON), freshTerminalModes() & (ECHO | ICANON));
+}
+
 INSTANTIATE_TEST_SUITE_P(EndToEnd, Signals,
                          ::testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1,
                                            SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGABRT, SIGSEGV,

@@ -313,6 +313,8 @@ struct ScriptShape {
   const char* runLine;  // how run.sh starts the binary
 };
 
+void PrintTo(const ScriptShape& shape, std::ostream* out) { *out << shape.name; }
+
 // Ctrl-Z in the scan, then fg, round after round. Where a script runs the
 // program, the shell sees the job stop as soon as the script stops, while
 // the program may still be in its handler: the shell may hold the terminal

@@ -118,6 +118,12 @@ bool BinaryRun::waitForOutput(const std::string& text) {
   return received_.find(text) != std::string::npos;
 }
 
+unsigned BinaryRun::terminalLocalModesNow() const {
+  termios mode{};
+  ::tcgetattr(terminalFd_, &mode);
+  return static_cast<unsigned>(mode.c_lflag);
+}
+
 bool BinaryRun::endsWithin(int seconds) {
   for (int tries = 0; tries < seconds * 50; ++tries) {
     int status = 0;

@@ -60,6 +60,8 @@ struct BinaryRun {
   // Reads its output `bytes` at a time with a pause between, to its end.
   void readSlowly(std::size_t bytes, int pauseMs);
   int unreadOutputBytes() const;  // what waits in the stdout pipe
+  // While it runs on its own terminal: c_lflag of that terminal now.
+  unsigned terminalLocalModesNow() const;
   BinaryResult finish();
 
  private:
