@@ -54,6 +54,8 @@ class OtherRunsLock {
 
 struct HoldCase {
   const char* name;
+  // Let go once the run's screen shows this, or else after heldMs.
+  const char* shownWhileHeld;
   int heldMs;
   const char* errors;
 };
@@ -73,7 +75,11 @@ TEST_P(LockHeld, TheSecondRunWaitsThenWritesItsPair) {
   // The header is painted before the log is opened; the scan of its one
   // line and the lookup of the bulletins take no time.
   ASSERT_TRUE(run.waitForOutput(std::string(screenCreditText)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(GetParam().heldMs));
+  if (GetParam().shownWhileHeld) {
+    ASSERT_TRUE(run.waitForOutput(GetParam().shownWhileHeld));
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(GetParam().heldMs));
+  }
   EXPECT_FALSE(std::filesystem::exists("TODAY.ANS")) << "written while another run held the lock";
   EXPECT_EQ(leftoverTemporaries("."), std::vector<std::string>{})
       << "a temporary file made before the lock was taken";
@@ -87,8 +93,8 @@ TEST_P(LockHeld, TheSecondRunWaitsThenWritesItsPair) {
 
 INSTANTIATE_TEST_SUITE_P(
     TwoRuns, LockHeld,
-    ::testing::Values(HoldCase{"ALockHeldBrieflyIsWaitedForSilently", 300, ""},
-                      HoldCase{"AWaitOfOverASecondIsSaid", 1500,
+    ::testing::Values(HoldCase{"ALockHeldBrieflyIsWaitedForSilently", nullptr, 300, ""},
+                      HoldCase{"AWaitOfOverASecondIsSaid", "WAITING 1 S", 0,
                                "tallyboard: waited 1 s for another run writing bulletins in .\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
