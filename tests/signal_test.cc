@@ -65,19 +65,30 @@ void expectEndedBy(const BinaryResult& result, int signalNumber) {
   EXPECT_EQ(screen.cursorColumn(), 1);
 }
 
+// What a signal leaves on a terminal: the colours reset, the cursor below the picture.
+const std::string lastWords = "\x1b[0m\x1b[24;1H";
+
+// The run on a terminal of its own, its log held until the test feeds it.
+struct HeldRunOnTerminal {
+  explicit HeldRunOnTerminal(const ScratchDirectory& scratch) {
+    run.onTerminal = true;
+    pid = run.start(scratch.path());
+  }
+  HeldLog log;
+  BinaryRun run{{"today"}};
+  pid_t pid = -1;
+};
+
 class Signals : public ::testing::TestWithParam<int> {};
 
 TEST_P(Signals, DuringTheScan) {
   ScratchDirectory scratch;
   writeOldBulletins();
-  HeldLog log;
-  BinaryRun run({"today"});
-  run.onTerminal = true;
-  pid_t pid = run.start(scratch.path());
-  ASSERT_TRUE(log.waitForReader());
-  ASSERT_TRUE(run.waitForOutput("------"));
-  ::kill(pid, GetParam());
-  expectEndedBy(run.finish(), GetParam());
+  HeldRunOnTerminal held(scratch);
+  ASSERT_TRUE(held.log.waitForReader());
+  ASSERT_TRUE(held.run.waitForOutput("------"));
+  ::kill(held.pid, GetParam());
+  expectEndedBy(held.run.finish(), GetParam());
   expectNothingLost();
 }
 
@@ -148,21 +159,17 @@ TEST_P(Signals, DuringTheBulletinWrite) {
 // signal's reset still follows the bytes of the frame cut short.
 TEST(Signals, ResetTheColoursAfterAFrameCutShort) {
   ScratchDirectory scratch;
-  HeldLog log;
-  BinaryRun run({"today"});
-  run.onTerminal = true;
-  pid_t pid = run.start(scratch.path());
-  ASSERT_TRUE(log.waitForReader());
+  HeldRunOnTerminal held(scratch);
+  ASSERT_TRUE(held.log.waitForReader());
   std::string lines;
   for (int n = 0; n < 500; ++n) lines += "++ logon\r\n";  // banners over most cells they reach
   for (int n = 0; n < 60; ++n) {
-    log.offer(lines);
+    held.log.offer(lines);
     ::usleep(30000);
   }
-  ::kill(pid, SIGTERM);
-  BinaryResult result = run.finish();
+  ::kill(held.pid, SIGTERM);
+  BinaryResult result = held.run.finish();
   EXPECT_EQ(result.signal, SIGTERM);
-  const std::string lastWords = "\x1b[0m\x1b[24;1H";
   ASSERT_GT(result.output.size(), lastWords.size());
   VtermScreen cut;
   cut.feed(std::string_view(result.output).substr(0, result.output.size() - lastWords.size()));
@@ -178,26 +185,22 @@ TEST(Signals, ResetTheColoursAfterAFrameCutShort) {
 // run takes its mode up again, paints the whole screen and goes on.
 TEST(Signals, CtrlZInAnOrphanedGroupGoesOnInTheRunsMode) {
   ScratchDirectory scratch;
-  HeldLog log;
-  BinaryRun run({"today"});
-  run.onTerminal = true;
-  pid_t pid = run.start(scratch.path());
-  ASSERT_TRUE(log.waitForReader());
-  ASSERT_TRUE(run.waitForOutput("------"));
-  ASSERT_EQ(run.terminalLocalModesNow() & (ECHO | ICANON), 0u);
-  ::kill(pid, SIGTSTP);
-  const std::string lastWords = "\x1b[0m\x1b[24;1H";
-  ASSERT_TRUE(run.waitForOutput(lastWords)) << "no last words before the stop";
-  EXPECT_TRUE(run.waitForOutput(lastWords + "\x1b[0m\x1b[H\x1b[2J"))
+  HeldRunOnTerminal held(scratch);
+  ASSERT_TRUE(held.log.waitForReader());
+  ASSERT_TRUE(held.run.waitForOutput("------"));
+  ASSERT_EQ(held.run.terminalLocalModesNow() & (ECHO | ICANON), 0u);
+  ::kill(held.pid, SIGTSTP);
+  ASSERT_TRUE(held.run.waitForOutput(lastWords)) << "no last words before the stop";
+  EXPECT_TRUE(held.run.waitForOutput(lastWords + "\x1b[0m\x1b[H\x1b[2J"))
       << "the whole screen was not painted again";
   bool runsMode = false;
   for (int tries = 0; tries < 100 && !runsMode; ++tries) {
-    runsMode = (run.terminalLocalModesNow() & (ECHO | ICANON)) == 0;
+    runsMode = (held.run.terminalLocalModesNow() & (ECHO | ICANON)) == 0;
     if (!runsMode) ::usleep(20000);
   }
   EXPECT_TRUE(runsMode) << "the run goes on with echo and line mode";
-  log.release("++ logon\r\n");
-  BinaryResult result = run.finish();
+  held.log.release("++ logon\r\n");
+  BinaryResult result = held.run.finish();
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.terminalLocalModes & (ECHO | ICANON), freshTerminalModes() & (ECHO | ICANON));
 }
