@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include "tests/testing/binary_run.h"
@@ -159,7 +160,7 @@ namespace {
 const char interactiveShell[] = "exec env PS1='PROMPT> ' dash -i\n";
 
 // The run's picture over the whole pane, the shell's prompt gone, with `text` on it.
-std::function<bool(const std::string&)> showsTheRunsPictureWith(std::string text) {
+std::function<bool(const std::string&)> showsTheRunsPictureWith(const std::string& text) {
   return [text](const std::string& shown) {
     return shown.rfind(std::string(76, '-'), 0) == 0 &&
            shown.find("PROMPT>") == std::string::npos && shown.find(text) != std::string::npos;
@@ -287,9 +288,9 @@ ProcessState processState(int pid) {
   std::size_t end = stat.rfind(')');
   if (end == std::string::npos) return found;
   int parent = 0, session = 0, terminal = 0;
-  std::sscanf(stat.c_str() + end + 1, " %c %d %d %d %d %d", &found.state, &parent, &found.group,
-              &session, &terminal, &found.terminalForeground);
-  return found;
+  std::istringstream fields(stat.substr(end + 1));
+  fields >> found.state >> parent >> found.group >> session >> terminal >> found.terminalForeground;
+  return fields ? found : ProcessState{};
 }
 
 bool isStopped(const ProcessState& process) { return process.state == 'T'; }
