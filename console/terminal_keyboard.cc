@@ -7,15 +7,13 @@
 
 #include "console/terminal_keyboard.h"
 #include "platform/terminal_mode.h"
+#include "platform/ticker.h"
 
 namespace tallyboard {
 namespace {
 
-constexpr std::int64_t pendingPollNs = 5000000;
-
-timespec asTimespec(std::int64_t ns) {
-  return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-}
+// Keys already pending make the terminal always readable: look again this soon.
+constexpr std::int64_t pendingPollNs = 5 * nsPerMs;
 
 }  // namespace
 
@@ -35,12 +33,11 @@ void TerminalKeyboard::waitForKey(std::int64_t timeoutNs) {
   if (timeoutNs <= 0) return;
   if (watching_ && pendingKeys() == 0) {
     pollfd input{fd_, POLLIN, 0};
-    timespec timeout = asTimespec(timeoutNs);
+    timespec timeout = timespecOf(timeoutNs);
     ::ppoll(&input, 1, &timeout, nullptr);
     return;
   }
-  // Keys already pending make the terminal always readable: look again soon.
-  timespec pause = asTimespec(watching_ ? std::min(timeoutNs, pendingPollNs) : timeoutNs);
+  timespec pause = timespecOf(watching_ ? std::min(timeoutNs, pendingPollNs) : timeoutNs);
   ::nanosleep(&pause, nullptr);
 }
 

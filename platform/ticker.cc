@@ -12,8 +12,12 @@ std::int64_t monotonicNs() {
   return static_cast<std::int64_t>(now.tv_sec) * nsPerSecond + now.tv_nsec;
 }
 
+timespec timespecOf(std::int64_t ns) {
+  return timespec{static_cast<time_t>(ns / nsPerSecond), static_cast<long>(ns % nsPerSecond)};
+}
+
 void Ticker::sleepNs(std::int64_t ns) {
-  timespec wait{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  timespec wait = timespecOf(ns);
   while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
   }
 }

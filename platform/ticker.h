@@ -1,5 +1,7 @@
 #pragma once
 
+#include <time.h>
+
 #include <cstdint>
 
 #include "platform/job_control.h"
@@ -18,6 +20,9 @@ class Ticker {
 
 inline constexpr std::int64_t nsPerSecond = 1000000000;
 inline constexpr std::int64_t nsPerMs = 1000000;
+
+// A span in nanoseconds as nanosleep and ppoll take it.
+timespec timespecOf(std::int64_t ns);
 
 // CLOCK_MONOTONIC in nanoseconds; safe in a signal handler.
 std::int64_t monotonicNs();
