@@ -1,7 +1,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,16 +35,18 @@ int runOnTheRealSystem(const RunRequest& request) {
   TextConsole console(&painter);
   TerminalKeyboard keyboard(STDIN_FILENO);
   // On a terminal stderr is the screen: a line written there would
-  // scribble over the picture, so the trap paints what it would say.
+  // scribble over the picture, so the trap paints what it would say and
+  // the notes of a run go below the picture once it is done.
   const bool errorOutputIsTheScreen = sameOpenFile(STDOUT_FILENO, STDERR_FILENO);
-  std::unique_ptr<ByteSink> errorOutput;
-  if (errorOutputIsTheScreen)
-    errorOutput = std::make_unique<NullSink>();
-  else
-    errorOutput = std::make_unique<FdSink>(STDERR_FILENO);
-  Services services{files,   clock,   ticker,       keyboard,
-                    console, painter, *errorOutput, errorOutputIsTheScreen};
-  return runProgram(request, services);
+  HeldSink notesForLater;
+  FdSink standardError(STDERR_FILENO);
+  ByteSink& errorOutput =
+      errorOutputIsTheScreen ? static_cast<ByteSink&>(notesForLater) : standardError;
+  Services services{files,   clock,   ticker,      keyboard,
+                    console, painter, errorOutput, errorOutputIsTheScreen};
+  int status = runProgram(request, services);
+  standardError.write(notesForLater.held());
+  return status;
 }
 
 // Nothing waits for a key when the counts go to other programs.

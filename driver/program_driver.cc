@@ -131,8 +131,10 @@ void run(const RunRequest& request, Services& services) {
 int trap(Services& services, const std::string& message, const std::string& detail) {
   services.console.setColour(colour::yellow, colour::blue);
   services.console.writeLine(printableText(message));
-  if (services.errorOutputIsTheScreen && !detail.empty())
-    services.console.writeLine(printableText(detail));
+  if (services.errorOutputIsTheScreen) {
+    if (!detail.empty()) services.console.writeLine(printableText(detail));
+    return exitFailed;
+  }
   std::string report = "tallyboard: " + message;
   if (!detail.empty()) report += " (" + detail + ")";
   services.errorOutput.write(printableText(report) + "\n");

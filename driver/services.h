@@ -20,8 +20,9 @@ struct Services {
   Keyboard& keyboard;
   TextConsole& console;
   FramePainter& painter;
-  // stderr, for the operator when the screen is not read; nowhere when
-  // stderr is the screen, where a line of its own would scribble over it.
+  // stderr, for the operator when the screen is not read; when stderr is
+  // the screen, held until the picture is done, as a line of its own would
+  // scribble over it, and the trap's report is not given there at all.
   ByteSink& errorOutput;
   // Then a failure's detail is painted below its message instead.
   bool errorOutputIsTheScreen = false;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/ticker.h"
@@ -72,6 +73,22 @@ class NullSink : public ByteSink {
  public:
   bool write(std::string_view) override { return true; }
   bool ready() override { return true; }
+};
+
+// Keeps what it is given, for notes that cannot go out yet: on a terminal
+// whose stderr is the screen, a line written amid the picture would be
+// painted over, so the notes wait until the picture is done.
+class HeldSink : public ByteSink {
+ public:
+  bool write(std::string_view bytes) override {
+    held_ += bytes;
+    return true;
+  }
+  bool ready() override { return true; }
+  const std::string& held() const { return held_; }
+
+ private:
+  std::string held_;
 };
 
 // True when both descriptors lead to the very same terminal or file.

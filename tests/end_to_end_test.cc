@@ -1,5 +1,7 @@
 // The real binary in a scratch directory, its whole output decoded by a
 // real terminal emulator at 80x25.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -180,6 +182,28 @@ TEST(EndToEnd, WithoutALogTheDetailIsPaintedOnlyWhenStderrIsTheScreen) {
       EXPECT_EQ(shown->result.errors, "tallyboard: No Log file Found. (" + detail + ")\n");
     }
   }
+}
+
+// A note of a run that succeeds (here a bulletin with a second name) is
+// not lost where stderr is the screen: it follows the finished picture.
+TEST(EndToEnd, AtATerminalTheRunsNotesFollowThePicture) {
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", sampleLog);
+  writeFile("BULL5.ANS", "old colour");
+  ASSERT_EQ(::link("BULL5.ANS", "TODAY.ANS"), 0);
+  BinaryRun run({"today"});
+  run.onTerminal = true;
+  auto shown = runIn(scratch, run);
+  EXPECT_EQ(shown->result.exitStatus, 0);
+  const std::string note =
+      "tallyboard: TODAY.ANS has 2 links; its other names keep the old bulletin (a symbolic link "
+      "keeps up)";
+  std::string below;
+  for (int row = 23; row <= 25; ++row) below += shown->screen.rowText(row);
+  EXPECT_NE(below.find(note), std::string::npos) << below;
+  // The picture is whole above it: the note came after DONE!, not amid the frames.
+  EXPECT_NE(shown->screen.rowText(22).find("DONE!"), std::string::npos);
+  EXPECT_EQ(readFile("BULL5.ANS"), "old colour");
 }
 
 TEST(EndToEnd, ControlBytesInTheNameNeverReachTheTerminal) {
