@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program alone configures without what only the tests need, and without
 # the benchmarks; with the tests on and GoogleTest or libvterm missing,
-# configuring says what to do. The format check refuses another formatter.
+# configuring says what to do. The format and static checks refuse to run
+# without the one version of their tool.
 set -euo pipefail
 source=$1
 scratch=$(mktemp -d)
@@ -25,7 +26,7 @@ for hidden in hide_gtest hide_vterm; do
   echo "$hidden: refused, saying what to install"
 done
 
-# A PATH with the shell and little else: no clang-format-14 on it.
+# A PATH with the shell and little else: no clang-format-14 or clang-tidy-14 on it.
 bare=$scratch/bare-path
 mkdir "$bare"
 for tool in bash dirname; do ln -s "$(command -v "$tool")" "$bare/$tool"; done
@@ -34,3 +35,8 @@ if PATH=$bare "$source/scripts/format.sh" --check >"$scratch/out" 2>&1; then
 fi
 grep -q "clang-format-14 is missing" "$scratch/out"
 echo "the format check refuses to run without clang-format-14"
+if PATH=$bare "$source/scripts/tidy.sh" >"$scratch/out" 2>&1; then
+  echo "the static check ran without clang-tidy-14"; exit 1
+fi
+grep -q "clang-tidy-14 is missing" "$scratch/out"
+echo "the static check refuses to run without clang-tidy-14"
