@@ -27,12 +27,13 @@ CountedPeriod countPeriod(const CalendarPeriod& dates, const std::vector<DayOfHi
 }  // namespace
 
 CountedPeriods countPeriods(PeriodLength length, const std::vector<CalendarPeriod>& periods,
-                            const std::vector<DayOfHistory>& days) {
+                            const std::vector<DayOfHistory>& days, bool runDayIsOver) {
   CountedPeriods counted;
   counted.length = length;
   for (const CalendarPeriod& period : periods) counted.periods.push_back(countPeriod(period, days));
   if (!counted.periods.empty())
-    counted.periods.back().soFar = !endsPeriod(length, counted.periods.back().dates.last);
+    counted.periods.back().soFar =
+        !runDayIsOver || !endsPeriod(length, counted.periods.back().dates.last);
   return counted;
 }
 

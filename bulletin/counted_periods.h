@@ -13,8 +13,10 @@ namespace tallyboard {
 // A row of a table, or an entry of the counts for other programs: the days
 // of one period and what their logs held.
 struct CountedPeriod {
-  CalendarPeriod dates;               // the last period ends at the run's day
-  bool soFar = false;                 // the period goes on after the run's day
+  CalendarPeriod dates;  // the last period ends at the run's day
+  // The period goes on after the run's day, or that day is today, whose
+  // log the board is still writing.
+  bool soFar = false;
   std::vector<std::string> logNames;  // the logs read, oldest first
   // Why each log of the period that cannot be read cannot; a period with
   // one is not counted at all, so that no count looks whole that is not.
@@ -30,9 +32,10 @@ struct CountedPeriods {
   std::vector<CountedPeriod> periods;
 };
 
-// The days, oldest first, summed into the `periods` that cover them.
+// The days, oldest first, summed into the `periods` that cover them; the
+// last period ends with the run's day.
 CountedPeriods countPeriods(PeriodLength length, const std::vector<CalendarPeriod>& periods,
-                            const std::vector<DayOfHistory>& days);
+                            const std::vector<DayOfHistory>& days, bool runDayIsOver = true);
 
 // The sum of the periods that were counted, and how many days with a log
 // they hold.

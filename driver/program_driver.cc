@@ -46,13 +46,13 @@ PeriodLength periodLengthOf(Output output) {
 
 // The periods of the table asked for, or the run's day alone, each with
 // what the logs of its days held, the progress going on from log to log.
-CountedPeriods countLogs(const RunRequest& request, const CalendarDate& day, FileSystem& files,
+CountedPeriods countLogs(const RunRequest& request, const RunDay& day, FileSystem& files,
                          ScanProgress& progress) {
   const bool isTable = request.output != Output::dayChart;
   const PeriodLength length = periodLengthOf(request.output);
-  auto periods = periodsEndingWith(length, day, isTable ? request.periods : 1);
-  CountedPeriods counted = countPeriods(
-      length, periods, scanDays(files, request.logDirectory, periods.front().first, day, progress));
+  auto periods = periodsEndingWith(length, day.date, isTable ? request.periods : 1);
+  auto days = scanDays(files, request.logDirectory, periods.front().first, day.date, progress);
+  CountedPeriods counted = countPeriods(length, periods, days, day.isOver);
   counted.isTable = isTable;
   return counted;
 }
@@ -68,15 +68,16 @@ void reportUnreadableLogs(const CountedPeriods& counted, ByteSink& errorOutput) 
   }
 }
 
-BulletinLines scanForBulletin(const RunRequest& request, const CalendarDate& day,
-                              Services& services, ProgressBanner& banner) {
+BulletinLines scanForBulletin(const RunRequest& request, const RunDay& day, Services& services,
+                              ProgressBanner& banner) {
   if (request.output != Output::dayChart) {
     CountedPeriods counted = countLogs(request, day, services.files, banner);
     reportUnreadableLogs(counted, services.errorOutput);
     return [counted](ChartVariant variant) { return historyLines(counted, variant); };
   }
-  UsageTallies tallies = scanDailyLog(services.files, request.logDirectory, day, banner);
-  return [tallies, day](ChartVariant variant) { return chartLines(tallies, day, variant); };
+  UsageTallies tallies = scanDailyLog(services.files, request.logDirectory, day.date, banner);
+  const CalendarDate date = day.date;
+  return [tallies, date](ChartVariant variant) { return chartLines(tallies, date, variant); };
 }
 
 // Other programs would take a gap for a quiet day: a log that cannot be
@@ -90,8 +91,8 @@ void requireEveryLogRead(const CountedPeriods& counted) {
 // The counts on stdout: nothing painted, no bulletin, no pause. The
 // document is whole before its first byte is written.
 void writeCounts(const RunRequest& request, Services& services) {
-  const CalendarDate day = dayOfRun(request, services.clock);
-  requireDateText(day);
+  const RunDay day = dayOfRun(request, services.clock);
+  requireDateText(day.date);
   NoScanProgress quietly;
   CountedPeriods counted = countLogs(request, day, services.files, quietly);
   requireEveryLogRead(counted);
@@ -99,8 +100,8 @@ void writeCounts(const RunRequest& request, Services& services) {
 }
 
 void writeBulletinsOf(const RunRequest& request, Services& services) {
-  const CalendarDate day = dayOfRun(request, services.clock);
-  requireDateText(day);
+  const RunDay day = dayOfRun(request, services.clock);
+  requireDateText(day.date);
   TextConsole& console = services.console;
   writeHeader(console);
   // Shown before the log is opened, which may take a while on a busy disk.
@@ -143,16 +144,17 @@ int trap(Services& services, const std::string& message, const std::string& deta
 
 }  // namespace
 
-CalendarDate dayOfRun(const RunRequest& request, Clock& clock) {
+RunDay dayOfRun(const RunRequest& request, Clock& clock) {
+  const CalendarDate today = clock.today();
   switch (request.day) {
     case DayChoice::given:
-      return request.givenDay;
+      return {request.givenDay, !(request.givenDay == today)};
     case DayChoice::yesterday:
-      return dayBefore(clock.today());
+      return {dayBefore(today), true};
     case DayChoice::today:
       break;
   }
-  return clock.today();
+  return {today, false};
 }
 
 int runProgram(const RunRequest& request, Services& services) {

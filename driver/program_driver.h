@@ -18,8 +18,13 @@ inline constexpr int exitFailed = 1;
 inline constexpr int exitUsage = 2;
 
 // The day the run counts and titles its bulletins with: the clock is read
-// once, so a run that crosses midnight still names one day.
-CalendarDate dayOfRun(const RunRequest& request, Clock& clock);
+// once, so a run that crosses midnight still names one day. Today is not
+// over: the board is still writing its log.
+struct RunDay {
+  CalendarDate date;
+  bool isOver = true;
+};
+RunDay dayOfRun(const RunRequest& request, Clock& clock);
 
 // One whole run: header, scan, bulletins, pause, "DONE!". Returns the exit
 // status; every failure ends in the one trap here.

@@ -114,15 +114,31 @@ TEST(RunProgram, ADayThatNoDateTextNamesEndsInTheTrap) {
   EXPECT_FALSE(std::filesystem::exists("TODAY.ANS"));
 }
 
-TEST(DayOfRun, TodayYesterdayOrTheGivenDay) {
-  testing::FakeClock clock({2000, 3, 1});
-  RunRequest request;
-  EXPECT_EQ(dayOfRun(request, clock), (CalendarDate{2000, 3, 1}));
-  request.day = DayChoice::yesterday;
-  EXPECT_EQ(dayOfRun(request, clock), (CalendarDate{2000, 2, 29}));
-  request.day = DayChoice::given;
-  request.givenDay = {1996, 7, 4};
-  EXPECT_EQ(dayOfRun(request, clock), (CalendarDate{1996, 7, 4}));
+TEST(DayOfRun, TodayYesterdayOrTheGivenDayAndWhetherItIsOver) {
+  struct Case {
+    DayChoice choice;
+    CalendarDate given;
+    CalendarDate date;
+    bool isOver;
+  };
+  const Case cases[] = {
+      {DayChoice::today, {}, {2000, 3, 1}, false},
+      {DayChoice::yesterday, {}, {2000, 2, 29}, true},
+      {DayChoice::given, {1996, 7, 4}, {1996, 7, 4}, true},
+      {DayChoice::given, {2000, 2, 29}, {2000, 2, 29}, true},
+      {DayChoice::given, {2000, 3, 1}, {2000, 3, 1}, false},
+      {DayChoice::given, {2000, 3, 2}, {2000, 3, 2}, true},
+  };
+  for (const Case& c : cases) {
+    testing::FakeClock clock({2000, 3, 1});
+    RunRequest request;
+    request.day = c.choice;
+    request.givenDay = c.given;
+    RunDay day = dayOfRun(request, clock);
+    EXPECT_EQ(day.date, c.date);
+    EXPECT_EQ(day.isOver, c.isOver) << formatDateText(c.date);
+    EXPECT_EQ(clock.readings(), 1);
+  }
 }
 
 TEST(RunProgram, MessagesNeverCarryControlBytesToTheScreen) {

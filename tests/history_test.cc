@@ -181,6 +181,19 @@ TEST(History, WithoutAnyLogInTheRangeTheRunFailsAndKeepsTheOldBulletins) {
   EXPECT_EQ(readFile("WEEK.ASC"), "old plain");
 }
 
+// Counted by hand during the day, today's log is not whole yet: its row is
+// marked as the week that goes on is, and the day before is not.
+TEST(History, TodaysRowIsMarkedSoFar) {
+  ScratchDirectory scratch;
+  writeWeek();
+  ASSERT_EQ(BinaryRun({"--days=2", "week"}, "2026-12-22 15:00:00").run(".").exitStatus, 0);
+  std::vector<std::string> lines = bulletinLines(readFile("WEEK.ASC"));
+  ASSERT_EQ(lines.size(), 1u + 4u + 2u + 3u + 1u + 2u);
+  EXPECT_EQ(lines[5], row("Mon 12-21", {"1", "0", "0", "0", "0", "0", "0"}));
+  EXPECT_EQ(lines[6], row("Tue 12-22", {"0", "0", "0", "0", "0", "7", "0"}, '*'));
+  EXPECT_EQ(lines[11], "* so far: to 12-22-2026");
+}
+
 // The table is written all the same, that day's row "?" and left out of
 // the Total and the Average; the day's own chart still fails.
 TEST(History, ALogThatCannotBeReadInTheMiddleShowsAsAQuestionMarkAndIsNamed) {

@@ -90,7 +90,8 @@ TEST(LogDirectory, ATableAndTheCountsForOtherProgramsTakeEachDaysLogFromDir) {
   EXPECT_EQ(result.exitStatus, 0) << result.errors;
   EXPECT_NE(result.output.find("\n1994-12-19,1994-12-19,true,1,4,"), std::string::npos)
       << result.output;
-  EXPECT_NE(result.output.find("\n1994-12-21,1994-12-21,true,1,2,"), std::string::npos)
+  // The run's day is today, whose log the board is still writing.
+  EXPECT_NE(result.output.find("\n1994-12-21,1994-12-21,false,1,2,"), std::string::npos)
       << result.output;
 }
 
