@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <vector>
@@ -19,6 +20,14 @@ bool isDevice(const struct stat& info) { return S_ISCHR(info.st_mode) || S_ISBLK
   throw Failure("Cannot read log file " + found + ": a device, not a log file.");
 }
 
+// A FIFO ends only when its writer says so: one that another user made
+// could hold a run, which may be root's, for ever.
+void refuseFifoOfAnotherUser(const struct stat& info, const std::string& found) {
+  if (!S_ISFIFO(info.st_mode) || info.st_uid == ::geteuid() || info.st_uid == 0) return;
+  throw Failure("Cannot read log file " + found + ": a FIFO of user " + userName(info.st_uid) +
+                ".");
+}
+
 }  // namespace
 
 int openDailyLog(FileSystem& files, const std::string& directory, const std::string& name,
@@ -33,6 +42,7 @@ int openDailyLog(FileSystem& files, const std::string& directory, const std::str
   CheckedEntry log = walk.entry(logs, PathName{matched, false});
   if (!log.info) return -ENOENT;
   if (isDevice(*log.info)) refuseDevice(found);
+  refuseFifoOfAnotherUser(*log.info, found);
   // O_NOFOLLOW: a link swapped in since the check is not followed.
   int fd = files.openAt(log.directory.fd(), log.name, O_RDONLY | O_NOFOLLOW, 0);
   if (fd < 0) throw Failure(describeError("Cannot read log file " + found, -fd));

@@ -15,6 +15,10 @@ namespace {
 // As many links as the kernel follows in one path (its ELOOP limit).
 constexpr int maxLinksFollowed = 40;
 
+bool isHere(const std::string& name) { return name.empty() || name == "."; }
+
+}  // namespace
+
 std::string userName(uid_t user) {
   passwd entry{};
   passwd* found = nullptr;
@@ -22,10 +26,6 @@ std::string userName(uid_t user) {
   if (::getpwuid_r(user, &entry, text, sizeof text, &found) == 0 && found) return found->pw_name;
   return std::to_string(user);
 }
-
-bool isHere(const std::string& name) { return name.empty() || name == "."; }
-
-}  // namespace
 
 std::vector<PathName> splitPath(const std::string& path, std::string_view separators,
                                 bool anyCase) {

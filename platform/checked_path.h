@@ -29,6 +29,9 @@ struct PathName {
   bool anyCase = false;
 };
 
+// The user's login name, or the number where the user has none.
+std::string userName(uid_t user);
+
 // The names of `path` between any of `separators`, "" for each empty one.
 std::vector<PathName> splitPath(const std::string& path, std::string_view separators, bool anyCase);
 

@@ -485,9 +485,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "logs"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A log that is a FIFO is read to its writer's end, as a slow log is; one
-// that is a device node is refused before it is opened.
-TEST(Permissions, ALogThatIsAFifoIsReadAndOneThatIsADeviceIsRefused) {
+// A log that is a FIFO of the running user is read to its writer's end, as
+// a slow log is; one of another user, and a device node, are refused
+// before they are opened.
+TEST(Permissions, ALogThatIsAFifoIsReadAndOneOfAnotherUserOrADeviceIsRefused) {
   ScratchDirectory scratch;
   ASSERT_EQ(::mkfifo("122194.LOG", 0644), 0);
   BinaryRun fromFifo({"today"});
@@ -501,9 +502,24 @@ TEST(Permissions, ALogThatIsAFifoIsReadAndOneThatIsADeviceIsRefused) {
   EXPECT_EQ(read.exitStatus, 0) << read.errors;
   EXPECT_EQ(readFile("TODAY.ANS").substr(0, 2), "\x01L");
 
-  if (::geteuid() != 0) GTEST_SKIP() << "only root makes device nodes";
-  std::filesystem::remove("122194.LOG");
+  if (::geteuid() != 0) GTEST_SKIP() << "only root makes device nodes and FIFOs of others";
+  // One the board's user made would hold a root run until that user writes
+  // and closes it, which may be never.
   std::filesystem::remove("TODAY.ANS");
+  ownedByTheBoard("122194.LOG");
+  BinaryRun fromTheBoardsFifo({"today"});
+  fromTheBoardsFifo.clockRate = 50;
+  pid_t run = fromTheBoardsFifo.start(scratch.path());
+  if (!fromTheBoardsFifo.endsWithin(10)) {
+    ::kill(run, SIGKILL);
+    FAIL() << "the board's FIFO holds the run";
+  }
+  BinaryResult held = fromTheBoardsFifo.finish();
+  EXPECT_EQ(held.exitStatus, 1);
+  EXPECT_EQ(held.errors, "tallyboard: Cannot read log file 122194.LOG: a FIFO of user nobody.\n");
+  EXPECT_FALSE(std::filesystem::exists("TODAY.ANS"));
+
+  std::filesystem::remove("122194.LOG");
   ASSERT_EQ(::mknod("122194.LOG", S_IFCHR | 0644, ::makedev(1, 5)), 0) << "as /dev/zero";
   BinaryResult refused = BinaryRun({"today"}).run(scratch.path());
   EXPECT_EQ(refused.exitStatus, 1);

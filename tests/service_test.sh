@@ -38,6 +38,11 @@ check_sandbox() {
     systemd-analyze security --offline=true "$unit" | grep -v '^✓'
     exit 1
   }
+  # A oneshot service has no start timeout of its own: one held run would
+  # keep the timer from every later night.
+  case "$(unit_values TimeoutStartSec)" in
+    "" | infinity | 0) echo "no bound on a run's time (TimeoutStartSec=)"; exit 1 ;;
+  esac
 }
 
 # The filter's groups, each expanded to its calls; then the unit's
