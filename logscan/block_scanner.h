@@ -8,8 +8,8 @@
 //    the block are loaded at offsets 0, -1 and -2 (bytesBack[0..2]), so that
 //    at place i bytesBack[k] holds the byte k places before i; the word "N+"
 //    ends at i when bytesBack[0] is "+" and bytesBack[1] is "N" there. A
-//    longer word is compared by its first three bytes this way: where those
-//    end, it only may be, until the whole word is checked.
+//    longer word is compared by its first three bytes this way: the places
+//    where those end are only candidates until the whole word is checked.
 //
 //   byte           x  N  +  CR
 //   bytesBack[0]   x  N  +  CR     compared with "+"
@@ -46,9 +46,10 @@
 //
 // 4. The lines the block takes. `readerOnlyBytes` marks what only the line
 //    reader handles (NUL, 0x1A, an LF not right after a CR). The block takes
-//    the lines whose CRs come before the first such byte, but not a line
-//    longer than maxLineBytes (its bytes before the CR), nor one whose CR is
-//    the last byte of `bytes` (its LF may be in the next read): the CRs of
+//    the lines whose CRs come before the first such byte, but none at all
+//    when its first line is longer than maxLineBytes (its bytes before the
+//    CR; only the first line can be, see endsOfLinesToTake), and not a line
+//    whose CR is the last byte of `bytes` (its LF may be in the next read): the CRs of
 //    the lines it takes are `endsOfTakenLines`, and only they are counted in
 //    steps 2 and 3. At the first block that takes fewer than all of its
 //    lines the scan stops, and the line reader goes on from the first line
@@ -253,7 +254,8 @@ class BlockScanner {
     if (start + blockBytes == bytes_.size()) ends &= ~(Bits{1} << topBit);
     // maxLineBytes counts the line's bytes without its line end. Only the
     // first line may be longer: it may have begun blocks ago, while every
-    // later one begins and ends in this block.
+    // later one begins and ends in this block, and so holds fewer bytes
+    // than the limit (asserted below the class).
     if (ends != 0 &&
         start + static_cast<std::size_t>(std::countr_zero(ends)) - lineStart > maxLineBytes)
       return 0;
@@ -307,6 +309,9 @@ class BlockScanner {
                                               std::size_t start) const {
     Bits found = 0;
     for (; candidates != 0; candidates &= candidates - 1) {  // the lowest bit off
+      // A candidate ends comparedBytes - 1 places into the word at the
+      // least, and the first block's zero padding matches no word, so
+      // `first` never reaches before the bytes.
       std::size_t first =
           start + static_cast<std::size_t>(std::countr_zero(candidates)) + 1 - comparedBytes;
       if (bytes_.substr(first, word.size()) == word) found |= lowestBit(candidates);
@@ -319,6 +324,10 @@ class BlockScanner {
   static constexpr std::size_t padding = comparedBytes - 1;
   char paddedFirstBlock_[padding + blockBytes] = {};
 };
+
+// A line that begins and ends within one block is never too long, so only
+// a block's first line needs the length check.
+static_assert(maxLineBytes >= blockBytes, "a line within one block could exceed the limit");
 
 template <typename Isa>
 TALLYBOARD_SCAN_TARGET WholeLines scanWholeLines(std::string_view bytes, UsageTallies& tallies) {
