@@ -5,13 +5,13 @@
 #include "platform/directory_lock.h"
 #include "platform/printable.h"
 #include "platform/replacement_file.h"
+#include "platform/ticker.h"
 
 namespace tallyboard {
 namespace {
 
 constexpr std::string_view lineEnd = "\r\n";
 constexpr std::string_view bulletinLeadLine = "\x01L";
-constexpr std::int64_t secondNs = 1000000000;
 
 std::string bulletinText(const BulletinLines& linesOf, ChartVariant variant) {
   std::string text;
@@ -30,7 +30,7 @@ void showStatus(TextConsole& console, int column, const std::string& status) {
 
 void showLockWait(const BulletinOutputs& outputs, const std::string& directory,
                   std::int64_t waitedNs) {
-  std::string status = "WAITING " + std::to_string(waitedNs / secondNs) +
+  std::string status = "WAITING " + std::to_string(waitedNs / nsPerSecond) +
                        " S FOR ANOTHER RUN WRITING BULLETINS IN " + directory;
   showStatus(outputs.console, 1, status.substr(0, screenColumns - 1));
   outputs.showScreen();
@@ -63,8 +63,9 @@ void writeBulletins(const BulletinOutputs& outputs, const std::string& bulletinB
   DirectoryLock lock(files, targets.directory.directory.fd(), directory, outputs.ticker,
                      [&](std::int64_t waitedNs) { showLockWait(outputs, directory, waitedNs); });
   if (lock.waitedNs() > 0) clearStatusRow(console);
-  if (lock.waitedNs() > secondNs) {
-    outputs.errorOutput.write("tallyboard: waited " + std::to_string(lock.waitedNs() / secondNs) +
+  if (lock.waitedNs() > nsPerSecond) {
+    outputs.errorOutput.write("tallyboard: waited " +
+                              std::to_string(lock.waitedNs() / nsPerSecond) +
                               " s for another run writing bulletins in " + directory + "\n");
   }
   ReplacementFile colour(files, followBulletin(files, targets, targets.colourName, targets.colour),

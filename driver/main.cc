@@ -18,11 +18,16 @@ namespace {
 
 using namespace tallyboard;
 
-int runOnTheRealSystem(const RunRequest& request) {
-  // A screen nobody reads must not end the run, nor a file-size limit: both
-  // come back as errors from the write instead.
+// A reader gone away (a screen nobody reads, a pipe closed early) must not
+// end the run, nor a file-size limit: both come back as errors from the
+// write instead.
+void writeFailuresComeBackAsErrors() {
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
+}
+
+int runOnTheRealSystem(const RunRequest& request) {
+  writeFailuresComeBackAsErrors();
   signals::installSignalHandlers();
 
   PosixFileSystem files;
@@ -59,8 +64,7 @@ class NoKeyboard : public Keyboard {
 // The counts for other programs: stdout carries the document alone and
 // stderr every failure, and the terminal's modes are left as they are.
 int countForOtherPrograms(const RunRequest& request) {
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
+  writeFailuresComeBackAsErrors();
   PosixFileSystem files;
   SystemClock clock;
   SignalJobControl jobs;
@@ -78,7 +82,7 @@ int countForOtherPrograms(const RunRequest& request) {
 // The help and the version are read, or piped to a pager that may take
 // its time; a pipe closed early or a full disk fails as in any Unix tool.
 int writeOut(const std::string& text) {
-  ::signal(SIGPIPE, SIG_IGN);
+  writeFailuresComeBackAsErrors();
   try {
     FdDataOutput(STDOUT_FILENO, "standard output").write(text);
   } catch (const Failure& failure) {

@@ -9,10 +9,9 @@
 namespace tallyboard {
 namespace {
 
-constexpr std::int64_t secondNs = 1000000000;
 // flock has no time limit of its own: tried again this often, which
 // costs nothing next to a run and ends the wait soon after the holder's.
-constexpr std::int64_t retryNs = secondNs / 20;
+constexpr std::int64_t retryNs = nsPerSecond / 20;
 
 }  // namespace
 
@@ -27,9 +26,9 @@ DirectoryLock::DirectoryLock(FileSystem& files, int directoryFd, const std::stri
     waitedNs_ = ticker.nowNs() - start;
     if (waitedNs_ >= lockWaitLimitNs)
       throw Failure("Another run has held the bulletins in " + directory + " for " +
-                    std::to_string(lockWaitLimitNs / secondNs) + " s.");
-    if (waitedNs_ / secondNs > secondsTold) {
-      secondsTold = waitedNs_ / secondNs;
+                    std::to_string(lockWaitLimitNs / nsPerSecond) + " s.");
+    if (waitedNs_ / nsPerSecond > secondsTold) {
+      secondsTold = waitedNs_ / nsPerSecond;
       waiting(waitedNs_);
     }
     ticker.sleepNs(retryNs);

@@ -11,7 +11,7 @@ namespace tallyboard {
 
 // Anyone who may read a directory may lock it: a wait without end would
 // let any user hold every run. Long enough for any real run to finish.
-inline constexpr std::int64_t lockWaitLimitNs = 60LL * 1000000000;
+inline constexpr std::int64_t lockWaitLimitNs = 60 * nsPerSecond;
 
 // An advisory lock (flock) on an open directory, held while it lives, so
 // that two runs writing the same bulletins take turns: a second run waits
