@@ -244,9 +244,10 @@ struct PathLinkCase {
   const char* name;
   bool realBulletinDirectory;  // gfiles a directory of the board's, not a link
   std::vector<LinkSpec> links;
-  bool rootsBulletin;   // root's TODAY.ANS in rootdir
-  bool asBoard;         // the run as the board's user, not root
-  const char* written;  // where the colour bulletin lands; none: refused
+  bool rootsBulletin;                         // root's TODAY.ANS in rootdir
+  bool asBoard;                               // the run as the board's user, not root
+  const char* written;                        // where the colour bulletin lands; none: refused
+  const char* refusedTarget = "a directory";  // what the refusal says the link leads to
 };
 
 void PrintTo(const PathLinkCase& c, std::ostream* out) { *out << c.name; }
@@ -281,9 +282,9 @@ TEST_P(LinkOnThePath, IsFollowedOnlyToWhatItsMakerOwns) {
     EXPECT_EQ(readFile(c.written).substr(0, 2), "\x01L");
   } else {
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.errors,
-              "tallyboard: Cannot write bulletin gfiles/TODAY.ANS: a link of user nobody to a "
-              "directory of user root.\n");
+    EXPECT_EQ(result.errors, std::string("tallyboard: Cannot write bulletin gfiles/TODAY.ANS: a "
+                                         "link of user nobody to ") +
+                                 c.refusedTarget + " of user root.\n");
   }
   EXPECT_EQ(snapshot("rootdir"), rootBefore) << "root's directory as it was";
   for (const char* directory : {".", "boarddir", "rootdir"})
@@ -328,7 +329,30 @@ INSTANTIATE_TEST_SUITE_P(
                                    {{"gfiles/TODAY.ANS", "../boarddir/today.ans", 0}},
                                    false,
                                    true,
-                                   "boarddir/today.ans"}),
+                                   "boarddir/today.ans"},
+                      // Each link of a chain answers for itself: one of root's
+                      // vouches neither for a link it leads to nor for one
+                      // that leads to it.
+                      PathLinkCase{"aChainOfRootThenOfTheBoardToADirectoryOfRoot",
+                                   false,
+                                   {{"gfiles", "hop", 0}, {"hop", "rootdir", boardUser}},
+                                   true,
+                                   false,
+                                   nullptr},
+                      PathLinkCase{"aChainOfTheBoardThenOfRootToADirectoryOfRoot",
+                                   false,
+                                   {{"gfiles", "hop", boardUser}, {"hop", "rootdir", 0}},
+                                   true,
+                                   false,
+                                   nullptr},
+                      PathLinkCase{"aChainOfTheBoardThenOfRootToABulletinOfRoot",
+                                   true,
+                                   {{"gfiles/TODAY.ANS", "../hop", boardUser},
+                                    {"hop", "rootdir/TODAY.ANS", 0}},
+                                   true,
+                                   false,
+                                   nullptr,
+                                   "a file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The board's user swaps its bulletin directory for a link to root's, and
@@ -429,8 +453,9 @@ struct LogLinkCase {
   const char* name;
   uid_t maker;
   const char* text;
-  const char* errors;               // empty: the log is read
-  const char* link = "122194.LOG";  // or the directory given with --logs
+  const char* errors;                // empty: the log is read
+  const char* link = "122194.LOG";   // or the directory given with --logs
+  std::vector<LinkSpec> chain = {};  // further links that the first one leads through
 };
 
 void PrintTo(const LogLinkCase& c, std::ostream* out) { *out << c.name; }
@@ -451,6 +476,7 @@ TEST_P(LogLink, IsReadOnlyWhenItsMakerOwnsTheLogAndNeverFromADevice) {
   writeFile("rootdir/122194.LOG", "++ logon\r\n");
   ::chmod("rootdir/122194.LOG", 0600);
   makeLinkAs(c.maker, c.text, c.link);
+  for (const LinkSpec& link : c.chain) makeLinkAs(link.maker, link.text, link.path);
   BinaryRun run({"today"});
   if (std::string(c.link) != "122194.LOG")
     run.arguments.insert(run.arguments.begin(), std::string("--logs=") + c.link);
@@ -482,7 +508,35 @@ INSTANTIATE_TEST_SUITE_P(
         LogLinkCase{"aLogDirectoryOfTheBoardToOneOfRoot", boardUser, "rootdir",
                     "tallyboard: Cannot read log file logs/122194.LOG: a link of user nobody to a "
                     "directory of user root.\n",
-                    "logs"}),
+                    "logs"},
+        LogLinkCase{"aChainOfRootThenOfTheBoardToARootOnlyFile",
+                    0,
+                    "hop",
+                    "tallyboard: Cannot read log file 122194.LOG: a link of user nobody to a file "
+                    "of user root.\n",
+                    "122194.LOG",
+                    {{"hop", "rootdir/secret", boardUser}}},
+        LogLinkCase{"aChainOfTheBoardThenOfRootToARootOnlyFile",
+                    boardUser,
+                    "hop",
+                    "tallyboard: Cannot read log file 122194.LOG: a link of user nobody to a file "
+                    "of user root.\n",
+                    "122194.LOG",
+                    {{"hop", "rootdir/secret", 0}}},
+        LogLinkCase{"aLogDirectoryChainOfRootThenOfTheBoardToOneOfRoot",
+                    0,
+                    "hop",
+                    "tallyboard: Cannot read log file logs/122194.LOG: a link of user nobody to a "
+                    "directory of user root.\n",
+                    "logs",
+                    {{"hop", "rootdir", boardUser}}},
+        LogLinkCase{"aLogDirectoryChainOfTheBoardThenOfRootToOneOfRoot",
+                    boardUser,
+                    "hop",
+                    "tallyboard: Cannot read log file logs/122194.LOG: a link of user nobody to a "
+                    "directory of user root.\n",
+                    "logs",
+                    {{"hop", "rootdir", 0}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A log that is a FIFO of the running user is read to its writer's end, as
