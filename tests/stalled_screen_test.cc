@@ -2,7 +2,11 @@
 // scan waiting: the real binary, its screen decoded by a terminal emulator.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/byte_sink.h"
@@ -80,6 +84,35 @@ TEST(StalledScreen, AReaderThatLagsStillSeesTheWholeScreenWithDone) {
   EXPECT_EQ(screen.text(23, 1, 21), "WRITING ANSI BULLETIN");
   EXPECT_EQ(screen.text(23, 60, 5), "DONE!");
   EXPECT_EQ(screen.cursorRow(), 24);
+}
+
+// A run as another user than the terminal's (the board's user, its
+// terminal root's) cannot open a description of the terminal of its own,
+// so it writes in blocking chunks, each after a poll for room: however
+// slowly the terminal takes them, a frame waits about a second in all, not
+// a second for every chunk.
+TEST(StalledScreen, ASlowTerminalOfAnotherUserHoldsAFrameASecondInAllNotEachChunk) {
+  if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null") != 0) {
+    GTEST_SKIP() << "needs root and setpriv: a terminal of root's and the run as nobody";
+  }
+  ScratchDirectory scratch;
+  ASSERT_EQ(::chown(".", 65534, 65534), 0);
+  writeFile("122194.LOG", busyLog());
+  BinaryRun run({"--date=1994-12-21", "today"});
+  run.fakeClock = false;  // the clock library's shared memory is not nobody's to open
+  run.onTerminal = true;
+  run.fullTerminal = true;
+  run.runAs = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  auto began = std::chrono::steady_clock::now();
+  run.start(scratch.path());
+  run.readSlowly(64, 100);
+  auto took = std::chrono::steady_clock::now() - began;
+  BinaryResult result = run.finish();
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_GT(chartBars(readFile("TODAY.ASC"))["Callers"], 0);
+  // The pause and about a second each for the frame that stalled and the
+  // last one: 3 s, where a second for every chunk takes 11 s.
+  EXPECT_LT(took, std::chrono::seconds(7));
 }
 
 TEST(SlowLog, BannersOfTheLinesReadShowWhileTheLogKeepsTheScanWaiting) {

@@ -36,10 +36,14 @@ long long bytesReadBy(pid_t pid) {
 
 namespace {
 
+bool waitReadable(int fd, int timeoutMs) {
+  pollfd ready{fd, POLLIN, 0};
+  return ::poll(&ready, 1, timeoutMs) > 0;
+}
+
 // Reads what is there within `timeoutMs`; false once nothing more will come.
 bool readSome(int fd, std::string& into, int timeoutMs) {
-  pollfd ready{fd, POLLIN, 0};
-  if (::poll(&ready, 1, timeoutMs) <= 0) return true;
+  if (!waitReadable(fd, timeoutMs)) return true;
   char buffer[65536];
   ssize_t n = ::read(fd, buffer, sizeof buffer);
   if (n > 0) into.append(buffer, static_cast<size_t>(n));
@@ -54,6 +58,7 @@ pid_t BinaryRun::start(const std::filesystem::path& directory) {
     if (::openpty(&output[0], &output[1], nullptr, nullptr, nullptr) < 0)
       throw std::runtime_error("openpty");
     terminalFd_ = output[1];
+    if (fullTerminal) fillTerminal();
   } else if (::pipe(output) < 0) {
     throw std::runtime_error("pipe");
   } else if (outputPipeBytes > 0) {
@@ -124,13 +129,26 @@ unsigned BinaryRun::terminalLocalModesNow() const {
   return static_cast<unsigned>(mode.c_lflag);
 }
 
+// Through a description of its own, so that the run's stays blocking; in
+// small writes, so that room comes back a little at a time as it is read.
+void BinaryRun::fillTerminal() const {
+  int filler = ::open(::ttyname(terminalFd_), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+  if (filler < 0) throw std::runtime_error("open of the terminal to fill it");
+  const std::string block(64, 'x');
+  while (::write(filler, block.data(), block.size()) > 0) {
+  }
+  ::close(filler);
+}
+
+bool BinaryRun::hasEnded() {
+  int status = 0;
+  if (!waitStatus_ && ::waitpid(pid_, &status, WNOHANG) == pid_) waitStatus_ = status;
+  return waitStatus_.has_value();
+}
+
 bool BinaryRun::endsWithin(int seconds) {
   for (int tries = 0; tries < seconds * 50; ++tries) {
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      waitStatus_ = status;
-      return true;
-    }
+    if (hasEnded()) return true;
     ::usleep(20000);
   }
   return false;
@@ -138,9 +156,12 @@ bool BinaryRun::endsWithin(int seconds) {
 
 void BinaryRun::readSlowly(std::size_t bytes, int pauseMs) {
   std::vector<char> buffer(bytes);
-  for (ssize_t n; (n = ::read(outputFd_, buffer.data(), bytes)) != 0;) {
+  // The terminal stays open on this side, so its output never ends by itself.
+  while (!(onTerminal && hasEnded())) {
+    if (onTerminal && !waitReadable(outputFd_, pauseMs)) continue;
+    ssize_t n = ::read(outputFd_, buffer.data(), bytes);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
+    if (n <= 0) break;
     received_.append(buffer.data(), static_cast<size_t>(n));
     ::usleep(static_cast<useconds_t>(pauseMs) * 1000);
   }

@@ -40,6 +40,9 @@ struct BinaryRun {
   // Its own terminal (a pty) as stdin, stdout and stderr and as its
   // controlling terminal; finish() then also gives the terminal's mode.
   bool onTerminal = false;
+  // That terminal full already when the run starts, as one far behind
+  // its reader: the run's first frame finds no room.
+  bool fullTerminal = false;
   // The clock stands still, monotonic time too: only a key ends the pause.
   bool frozenClock = false;
   std::vector<std::string> runAs;  // a command that runs it, such as setpriv
@@ -57,7 +60,8 @@ struct BinaryRun {
   void closeOutput();  // the reader goes away
   // Without reading its output: true once it has ended, false if it did not within `seconds`.
   bool endsWithin(int seconds);
-  // Reads its output `bytes` at a time with a pause between, to its end.
+  // Reads its output `bytes` at a time with a pause between, to its end
+  // (on its terminal, until it has ended).
   void readSlowly(std::size_t bytes, int pauseMs);
   int unreadOutputBytes() const;  // what waits in the stdout pipe
   // While it runs on its own terminal: c_lflag of that terminal now.
@@ -65,6 +69,8 @@ struct BinaryRun {
   BinaryResult finish();
 
  private:
+  bool hasEnded();
+  void fillTerminal() const;
   pid_t pid_ = -1;
   int outputFd_ = -1;
   int errorsFd_ = -1;  // a file, so that a full pipe can never hold the run
