@@ -229,8 +229,9 @@ TEST(EndToEnd, FindsALowerCaseLogOnTheDayItIsNamedFor) {
 TEST(EndToEnd, AScreenNobodyReadsCostsNoBulletin) {
   ScratchDirectory scratch;
   writeFile("122194.LOG", sampleLog);
-  BinaryRun run({"today"});
+  BinaryRun run({"--date=1994-12-21", "today"});
   run.closedStdout = true;
+  run.fakeClock = false;
   EXPECT_EQ(run.run(scratch.path()).exitStatus, 0);
   EXPECT_EQ(chartBars(readFile("TODAY.ASC")), sampleBars);
 
@@ -241,6 +242,40 @@ TEST(EndToEnd, AScreenNobodyReadsCostsNoBulletin) {
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.signal, 0) << "not killed by SIGPIPE";
   EXPECT_EQ(chartBars(readFile("PIPED.ASC")), sampleBars);
+}
+
+// A closed stdout is no screen that stderr could be: the reason must still
+// reach stderr, whichever way the run fails.
+TEST(EndToEnd, WithStdoutClosedAFailureIsToldOnStderr) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitStatus;
+    std::string errors;
+  };
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", sampleLog);
+  const std::string noLog = "tallyboard: No Log file Found. (no 122094.LOG in " +
+                            scratch.path().string() + ", in any letter case)\n";
+  const Case cases[] = {
+      {{"--date=1994-12-20", "today"}, 1, noLog},
+      {{"--date=1994-12-20", "--format=json"}, 1, noLog},
+      {{"--date=1994-12-21", "--format=csv"},
+       1,
+       "tallyboard: Cannot write to standard output: Bad file descriptor.\n"},
+      {{"--date=1994-12.21", "today"},
+       2,
+       "tallyboard: invalid date '1994-12.21': give a real day as YYYY-MM-DD, years 1900 to "
+       "2099\nTry 'tallyboard --help'.\n"},
+  };
+  for (const Case& c : cases) {
+    BinaryRun run(c.arguments);
+    run.closedStdout = true;
+    run.fakeClock = false;
+    BinaryResult result = run.run(scratch.path());
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << c.arguments[0];
+    EXPECT_EQ(result.errors, c.errors) << c.arguments[0];
+  }
+  EXPECT_FALSE(std::filesystem::exists("TODAY.ASC"));
 }
 
 // Each fault leaves the bulletins of the earlier run exactly as they were.

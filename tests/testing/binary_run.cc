@@ -53,6 +53,7 @@ bool readSome(int fd, std::string& into, int timeoutMs) {
 }  // namespace
 
 pid_t BinaryRun::start(const std::filesystem::path& directory) {
+  if (closedStdout && fakeClock) throw std::logic_error("stdout closed needs fakeClock = false");
   int output[2];
   if (onTerminal) {
     if (::openpty(&output[0], &output[1], nullptr, nullptr, nullptr) < 0)
@@ -76,16 +77,14 @@ pid_t BinaryRun::start(const std::filesystem::path& directory) {
       ::setsid();
       ::ioctl(output[1], TIOCSCTTY, 0);
     }
-    if (closedStdout) {
-      ::close(STDOUT_FILENO);
-    } else {
-      ::dup2(output[1], STDOUT_FILENO);
-    }
+    ::dup2(output[1], STDOUT_FILENO);
     ::dup2(stderrIntoStdout || onTerminal ? STDOUT_FILENO : errorsFd_, STDERR_FILENO);
     ::close(errorsFd_);
     int input = onTerminal ? output[1] : ::open("/dev/null", O_RDONLY);
     ::dup2(input, STDIN_FILENO);
     ::close(output[1]);
+    // Closed last: an open before would be given its number.
+    if (closedStdout) ::close(STDOUT_FILENO);
     rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);  // crash signals are sent on purpose here
     if (::chdir(directory.c_str()) < 0) ::_exit(126);

@@ -35,6 +35,8 @@ struct BinaryRun {
   // of a minute for a lock that is really held, passes in a moment.
   int clockRate = 1;
   std::optional<rlim_t> fileSizeLimit;
+  // The clock library would take stdout's number for its own file: a run
+  // with stdout closed names its day and has the real clock.
   bool closedStdout = false;
   bool stderrIntoStdout = false;  // both on one pipe, as on one terminal
   // Its own terminal (a pty) as stdin, stdout and stderr and as its
