@@ -1,5 +1,6 @@
 #include "platform/replacement_file.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -77,6 +78,65 @@ TEST(ReplacementFile, ReplacedFileKeepsItsOwnerWherePermitted) {
   EXPECT_EQ(statOf("OLD.ANS").st_uid, 4321u);
   EXPECT_EQ(statOf("OLD.ANS").st_gid, 8765u);
 }
+
+// A bulletin of root's in a group of the board, replaced by a run of the
+// board's user: that user may not give the file to root, but may give it
+// the group when the user is in it.
+struct GroupCase {
+  const char* name;
+  mode_t mode;
+  bool runInTheGroup;  // as a supplementary group
+  bool replaced;       // or refused, the bulletin being the group's to write
+  gid_t group;         // of the bulletin after the run
+};
+
+void PrintTo(const GroupCase& c, std::ostream* out) { *out << c.name; }
+
+class ReplacedByAUserInAGroup : public ::testing::TestWithParam<GroupCase> {};
+
+constexpr uid_t boardUser = 65534;  // nobody
+constexpr gid_t boardGroup = 65534;
+constexpr gid_t bulletinGroup = 8765;
+
+TEST_P(ReplacedByAUserInAGroup, KeepsTheGroupWhereTheUserMaySetIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may run as another user";
+  const GroupCase& c = GetParam();
+  ScratchDirectory scratch;
+  ASSERT_EQ(::chown(".", boardUser, boardGroup), 0);
+  writeFile("OLD.ANS", "old");
+  ASSERT_EQ(::chown("OLD.ANS", 0, bulletinGroup), 0);
+  ASSERT_EQ(::chmod("OLD.ANS", c.mode), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    const gid_t groups[] = {bulletinGroup};
+    if (::setgroups(c.runInTheGroup ? 1 : 0, groups) != 0 || ::setgid(boardGroup) != 0 ||
+        ::setuid(boardUser) != 0)
+      ::_exit(2);
+    try {
+      replace("OLD.ANS", "new");
+    } catch (const Failure&) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), c.replaced ? 0 : 1);
+  EXPECT_EQ(readFile("OLD.ANS"), c.replaced ? "new" : "old");
+  EXPECT_EQ(statOf("OLD.ANS").st_uid, c.replaced ? boardUser : 0);
+  EXPECT_EQ(statOf("OLD.ANS").st_gid, c.group);
+  EXPECT_EQ(statOf("OLD.ANS").st_mode & 07777, c.mode);
+  EXPECT_TRUE(leftoverTemporaries(".").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ReplacementFile, ReplacedByAUserInAGroup,
+                         ::testing::Values(GroupCase{"ofTheGroup", 0664, true, true, bulletinGroup},
+                                           GroupCase{"writableByAllWithoutTheGroup", 0666, false,
+                                                     true, boardGroup},
+                                           GroupCase{"theGroupsToWriteWithoutTheGroup", 0664, false,
+                                                     false, bulletinGroup}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReplacementFile, SymbolicLinkStaysAndItsTargetIsReplaced) {
   ScratchDirectory scratch;
