@@ -204,15 +204,18 @@ TEST(Terminal, CtrlZGivesTheShellItsTerminalAndFgTakesTheRunUpAgain) {
                                              << terminal.screen();
 }
 
-// Stopped at the start of the pause for longer than the pause lasts: once
-// it goes on, the rest of the pause is still to come.
+// Stopped at the start of the pause for several times as long as the pause
+// lasts: once it goes on, the rest of the pause is still to come, and no
+// more than that.
 TEST(Terminal, APauseStoppedByCtrlZGoesOnWhereItWas) {
+  constexpr auto stopped = std::chrono::seconds(4);
   ScratchDirectory scratch;
   writeFile("122194.LOG", "++ logon\r\n");
   writeFile("run.sh", "exec env " + tallyboardToday(false));
   Tmux terminal(interactiveShell);
   ASSERT_NO_FATAL_FAILURE(stopInThePause(terminal));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  std::this_thread::sleep_for(stopped);
+  const auto goneOn = std::chrono::steady_clock::now();
   terminal.sendKeys("'fg' Enter");
   ASSERT_TRUE(terminal.waitFor([](const std::string& shown) {
     return shown.find("Stopped") == std::string::npos;
@@ -220,7 +223,11 @@ TEST(Terminal, APauseStoppedByCtrlZGoesOnWhereItWas) {
   // Most of the pause is still to come; ending at once would show by now.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(terminal.screen().find("DONE!"), std::string::npos) << "the pause ended at once";
-  EXPECT_TRUE(terminal.waitForText("DONE!")) << terminal.screen();
+  ASSERT_TRUE(terminal.waitForText("DONE!")) << terminal.screen();
+  // Under a second of pause was left; the rest is room for a busy machine,
+  // short of the stop, which must not be waited for again.
+  EXPECT_LT(std::chrono::steady_clock::now() - goneOn, stopped - std::chrono::milliseconds(500))
+      << "the stop's time was added to the pause";
 }
 
 // Stopped while the log holds the scan: fg paints the run's picture again
