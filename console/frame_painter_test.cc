@@ -145,7 +145,8 @@ TEST(FramePainter, TheLastFrameIsWaitedForEvenOnAScreenThatStalled) {
 }
 
 // While the run was stopped the shell wrote over the screen; going on, the
-// run paints the whole of it again, and only then.
+// run paints the whole of it again, and only then: the frames after that
+// send only what changed.
 TEST(FramePainter, AfterTheProcessWentOnTheWholeScreenIsPaintedAgain) {
   Painted p;
   p.console.clear();
@@ -160,6 +161,15 @@ TEST(FramePainter, AfterTheProcessWentOnTheWholeScreenIsPaintedAgain) {
   p.jobs.continued = 1;
   p.painter.repaintIfResumed(p.console);
   p.terminal.feed(std::string_view(p.sink.text).substr(before));
+  expectSameScreen(p.console, p.terminal);
+
+  std::size_t repainted = p.sink.text.size();
+  p.console.moveTo(5, 5);
+  p.console.write("!");
+  p.paint();
+  EXPECT_EQ(p.sink.text.find("\x1b[2J", repainted), std::string::npos)
+      << "the continue was repainted once; later frames send only what changed";
+  EXPECT_LT(p.sink.text.size() - repainted, 40u);
   expectSameScreen(p.console, p.terminal);
 }
 
