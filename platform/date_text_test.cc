@@ -38,10 +38,13 @@ const ParseCase parseCases[] = {
     {"2026-01-5", std::nullopt},
     {"2026-01-050", std::nullopt},
     {"2026/01/05", std::nullopt},
+    {"1994-12.21", std::nullopt},  // each separator a dash, not just one of them
+    {"1994.12-21", std::nullopt},
     {"12-21-1994", std::nullopt},  // the log's own order is not taken
     {"2026-+1-05", std::nullopt},
     {"2026-01- 5", std::nullopt},
     {"2026-0:-05", std::nullopt},  // ':' is the byte after '9'
+    {"2026-01-0:", std::nullopt},
     {"1:00-01-05", std::nullopt},
     {"+026-01-05", std::nullopt},
     {"", std::nullopt},
