@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -33,12 +35,14 @@ struct Writer {
   TextConsole console;
   testing::StringSink notes;
   testing::FakeTicker ticker;
-  int screensShown = 0;
+  std::vector<std::string> statusRowsShown;  // each time the screen was painted
 
   Writer() { console.clear(); }
   void write(const std::string& base, const UsageTallies& tallies = {}) {
-    writeBulletins({*files, console, ticker, notes, [this] { ++screensShown; }}, base,
-                   [&](ChartVariant variant) { return chartLines(tallies, day, variant); });
+    writeBulletins(
+        {*files, console, ticker, notes,
+         [this] { statusRowsShown.push_back(rowText(console, screenLayout::statusRow)); }},
+        base, [&](ChartVariant variant) { return chartLines(tallies, day, variant); });
   }
   // The file-system calls that writing `base` makes, in order.
   std::vector<std::string> callsOfAWrite(const std::string& base) {
@@ -89,6 +93,33 @@ TEST(WriteBulletins, StatusLinesOnRow23) {
   EXPECT_EQ(writer.console.cell(23, 30), (Cell{'W', colour::yellow, colour::black}));
   EXPECT_EQ(writer.console.row(), 24);
   EXPECT_EQ(writer.console.column(), 1);
+}
+
+// A directory's name is its maker's to choose: its control bytes would
+// reach the sysop's terminal in the note and on the status row.
+TEST(WriteBulletins, AWaitForAnotherRunNamesTheDirectoryInPrintableText) {
+  ScratchDirectory scratch;
+  const std::string directory = "gf\x1b[2J";
+  std::filesystem::create_directory(directory);
+  int otherRun = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(otherRun, LOCK_EX), 0);
+  Writer writer;
+  FaultyFileSystem watched(writer.real);
+  const std::int64_t lettingGo = writer.ticker.now + 3 * nsPerSecond / 2;
+  watched.beforeCall = [&](int) {
+    if (otherRun >= 0 && writer.ticker.now >= lettingGo) {
+      ::close(otherRun);
+      otherRun = -1;
+    }
+  };
+  writer.files = &watched;
+  writer.write(directory + "/today");
+  EXPECT_EQ(writer.notes.text,
+            "tallyboard: waited 1 s for another run writing bulletins in gf?[2J\n");
+  ASSERT_EQ(writer.statusRowsShown.size(), 1u);
+  const std::string waiting = "WAITING 1 S FOR ANOTHER RUN WRITING BULLETINS IN gf?[2J";
+  EXPECT_EQ(writer.statusRowsShown[0].substr(0, waiting.size() + 1), waiting + " ");
+  EXPECT_EQ(readFile(directory + "/TODAY.ANS").substr(0, 2), "\x01L");
 }
 
 TEST(WriteBulletins, EarlierBulletinsHoldOnlyThisRunsBytes) {
