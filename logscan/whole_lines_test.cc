@@ -143,6 +143,24 @@ TEST(ClassifyWholeLines, StopsBeforeTheFirstLineThatNeedsTheReader) {
   }
 }
 
+// A block's carry out to the next is whether its open line holds the word:
+// never for a block of bare CRs, where every byte ends a line; through a
+// block without a CR; out of the top byte into a CR that opens the next.
+TEST(ClassifyWholeLines, TheCarryFromBlockToBlock) {
+  std::string plainLines;
+  for (int i = 0; i < 40; ++i) plainLines += "x\r\n";
+  const std::string logs[] = {
+      std::string(64, '\r') + plainLines,
+      std::string(128, '\r') + plainLines,
+      "++" + std::string(190, 'x') + "\r\n" + plainLines,
+      std::string(62, 'x') + "N+\r\n" + plainLines,
+  };
+  for (const std::string& log : logs) {
+    SCOPED_TRACE(::testing::PrintToString(log.substr(0, 4)));
+    expectSameAsLineByLine(log + "x", linesEndingInWholeBlocks(log + "x"));
+  }
+}
+
 TEST(ClassifyWholeLines, ManyMarkersOnEveryLine) {
   std::string log;
   for (int i = 0; i < 50; ++i) log += "++ Hung up X- P+ E+ D- U+ N+ QWK REP\r\n";
