@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -115,12 +116,19 @@ TEST(StalledScreen, ASlowTerminalOfAnotherUserHoldsAFrameASecondInAllNotEachChun
   EXPECT_LT(took, std::chrono::seconds(7));
 }
 
-TEST(SlowLog, BannersOfTheLinesReadShowWhileTheLogKeepsTheScanWaiting) {
+// The day's run, its log a FIFO that the test feeds once the run has opened it.
+class SlowLog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    run.start(scratch.path());
+    ASSERT_TRUE(log.waitForReader());
+  }
   ScratchDirectory scratch;
   HeldLog log;
-  BinaryRun run({"today"});
-  run.start(scratch.path());
-  ASSERT_TRUE(log.waitForReader());
+  BinaryRun run{{"today"}};
+};
+
+TEST_F(SlowLog, BannersOfTheLinesReadShowWhileTheLogKeepsTheScanWaiting) {
   log.feed("++ logon\r\n++ logon\r\n");
   EXPECT_TRUE(run.waitForOutput("Brambleco")) << "no banner while the log is held";
   log.release("D- download\r\n");
@@ -131,6 +139,29 @@ TEST(SlowLog, BannersOfTheLinesReadShowWhileTheLogKeepsTheScanWaiting) {
   EXPECT_EQ(screen.text(23, 60, 5), "DONE!");
   std::string plain = readFile("TODAY.ASC");
   EXPECT_NE(plain.find("Callers \xB3\xB1\xB1\r\n"), std::string::npos);
+}
+
+// A log that keeps coming in, a line every 5 ms as a busy board writes it:
+// the banners of what was read show while lines still arrive, not only
+// once a read finds the log quiet.
+TEST_F(SlowLog, BannersShowWhileASteadilyArrivingLogIsStillComingIn) {
+  std::atomic<bool> enough{false};
+  std::atomic<bool> allFed{false};
+  std::thread board([&] {
+    for (int n = 0; n < 4000 && !enough; ++n) {  // 40 KB in 20 s at most
+      log.feed("++ logon\r\n");
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    allFed = true;
+  });
+  bool shown = run.waitForOutput("Brambleco");
+  bool stillComing = !allFed;
+  enough = true;
+  board.join();
+  EXPECT_TRUE(shown) << "no banner within ten seconds of lines coming in";
+  EXPECT_TRUE(stillComing) << "the banners waited until the lines stopped";
+  log.release("");
+  EXPECT_EQ(run.finish().exitStatus, 0);
 }
 
 }  // namespace
