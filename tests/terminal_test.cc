@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -387,6 +388,56 @@ INSTANTIATE_TEST_SUITE_P(Terminal, CtrlZRounds,
                          ::testing::Values(ScriptShape{"TheRunAlone", "exec env "},
                                            ScriptShape{"InAScript", "env "}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The number after `words` on the screen; -1 when the words are not there.
+int numberAfter(const std::string& shown, const std::string& words) {
+  std::size_t at = shown.find(words);
+  return at == std::string::npos ? -1 : std::atoi(shown.c_str() + at + words.size());
+}
+
+// Waiting for another run's lock, the run takes signals in its stride: a
+// SIGCONT or SIGWINCH that stops nothing, and a stop by Ctrl-Z, whose time
+// is no time waited: a long stop would otherwise end the wait at its limit.
+TEST(Terminal, SignalsWhileTheLockIsWaitedForLeaveTheWaitsClockAsItWas) {
+  constexpr int stoppedSeconds = 4;
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", "++ logon\r\n");
+  writeFile("run.sh", "echo $$ > script.pid\nexec env " + tallyboardToday(false));
+  int otherRun = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(otherRun, LOCK_EX), 0);
+  Tmux terminal(interactiveShell);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  ASSERT_TRUE(terminal.waitForText("PROMPT>")) << terminal.screen();
+  terminal.sendKeys("'sh run.sh' Enter");
+  ASSERT_TRUE(terminal.waitForText("WAITING 1 S")) << terminal.screen();
+  const int program = std::stoi(readFile("script.pid"));
+  ::kill(program, SIGCONT);
+  ::kill(program, SIGWINCH);
+  const int waitedBefore = numberAfter(terminal.screen(), "WAITING ");
+  terminal.sendKeys("C-z");
+  ASSERT_TRUE(waitUntil(deadline, [&] { return isStopped(processState(program)); }))
+      << terminal.screen();
+  std::this_thread::sleep_for(std::chrono::seconds(stoppedSeconds));
+  terminal.sendKeys("'fg' Enter");
+  EXPECT_TRUE(terminal.waitFor([&](const std::string& shown) {
+    return numberAfter(shown, "WAITING ") > waitedBefore;
+  })) << "the wait is no longer said\n"
+      << terminal.screen();
+  ::close(otherRun);
+  ASSERT_TRUE(waitUntil(deadline, [&] {
+    return !std::filesystem::exists("/proc/" + std::to_string(program));
+  })) << terminal.screen();
+  terminal.sendKeys("'echo STATUS=$?' Enter");
+  ASSERT_TRUE(terminal.waitForText("\nSTATUS=")) << terminal.screen();
+  const std::string after = terminal.screen();
+  EXPECT_NE(after.find("\nSTATUS=0"), std::string::npos) << after;
+  // Let go about a second after the wait went on, with room for a busy
+  // machine; the stop's seconds would take it past that.
+  const int waited = numberAfter(after, "tallyboard: waited ");
+  EXPECT_GE(waited, waitedBefore) << after;
+  EXPECT_LT(waited, waitedBefore + stoppedSeconds) << "the stop counted as time waited\n" << after;
+  EXPECT_NE(readFile("TODAY.ASC").find("Callers \xB3\xB1\r\n"), std::string::npos);
+}
 
 // With stty tostop a write to the terminal from the background stops the
 // writer. The run, stopped in the scan and sent on with bg, must write
