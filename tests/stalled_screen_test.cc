@@ -116,19 +116,17 @@ TEST(StalledScreen, ASlowTerminalOfAnotherUserHoldsAFrameASecondInAllNotEachChun
   EXPECT_LT(took, std::chrono::seconds(7));
 }
 
-// The day's run, its log a FIFO that the test feeds once the run has opened it.
+// The day's run, its log a FIFO that the test feeds.
 class SlowLog : public ::testing::Test {
  protected:
-  void SetUp() override {
-    run.start(scratch.path());
-    ASSERT_TRUE(log.waitForReader());
-  }
+  void SetUp() override { run.start(scratch.path()); }
   ScratchDirectory scratch;
   HeldLog log;
   BinaryRun run{{"today"}};
 };
 
 TEST_F(SlowLog, BannersOfTheLinesReadShowWhileTheLogKeepsTheScanWaiting) {
+  ASSERT_TRUE(log.waitForReader());
   log.feed("++ logon\r\n++ logon\r\n");
   EXPECT_TRUE(run.waitForOutput("Brambleco")) << "no banner while the log is held";
   log.release("D- download\r\n");
@@ -141,10 +139,25 @@ TEST_F(SlowLog, BannersOfTheLinesReadShowWhileTheLogKeepsTheScanWaiting) {
   EXPECT_NE(plain.find("Callers \xB3\xB1\xB1\r\n"), std::string::npos);
 }
 
+// The open of a FIFO waits for its writer, here until the test has seen
+// the whole header on the screen.
+TEST_F(SlowLog, TheHeaderShowsWhileTheOpenOfTheLogWaitsForItsWriter) {
+  bool shown = run.waitForOutput([](std::string_view output) {
+    VtermScreen screen;
+    screen.feed(output);
+    return screen.text(3, 1, 76) == std::string(76, '-');
+  });
+  EXPECT_TRUE(shown) << "no whole header while the open of the log waits";
+  ASSERT_TRUE(log.waitForReader());
+  log.release("++ logon\r\n");
+  EXPECT_EQ(run.finish().exitStatus, 0);
+}
+
 // A log that keeps coming in, a line every 5 ms as a busy board writes it:
 // the banners of what was read show while lines still arrive, not only
 // once a read finds the log quiet.
 TEST_F(SlowLog, BannersShowWhileASteadilyArrivingLogIsStillComingIn) {
+  ASSERT_TRUE(log.waitForReader());
   std::atomic<bool> enough{false};
   std::atomic<bool> allFed{false};
   std::thread board([&] {

@@ -115,11 +115,15 @@ pid_t BinaryRun::start(const std::filesystem::path& directory) {
 }
 
 bool BinaryRun::waitForOutput(const std::string& text) {
+  return waitForOutput([&](std::string_view output) { return output.find(text) != output.npos; });
+}
+
+bool BinaryRun::waitForOutput(const std::function<bool(std::string_view)>& seen) {
   for (int tries = 0; tries < 200; ++tries) {
-    if (received_.find(text) != std::string::npos) return true;
+    if (seen(received_)) return true;
     if (!readSome(outputFd_, received_, 50)) return false;
   }
-  return received_.find(text) != std::string::npos;
+  return seen(received_);
 }
 
 unsigned BinaryRun::terminalLocalModesNow() const {

@@ -4,8 +4,10 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tallyboard::testing {
@@ -55,6 +57,8 @@ struct BinaryRun {
   // While it runs: reads what it wrote until `text` shows up; false if it
   // did not within ten seconds.
   bool waitForOutput(const std::string& text);
+  // The same until what it wrote so far passes `seen`.
+  bool waitForOutput(const std::function<bool(std::string_view)>& seen);
 
   BinaryResult run(const std::filesystem::path& directory) const;
   // Starts it with stdout into a pipe; finish() collects the result.
