@@ -170,6 +170,41 @@ TEST(WriteBulletins, ADirectoryNamedExactlyAsTypedComesFirst) {
   EXPECT_TRUE(std::filesystem::exists("GF/TODAY.ANS")) << "byte order among the others";
 }
 
+std::vector<std::string> namesIn(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The first and the last letter, in the directory's name and the bulletin's.
+TEST(WriteBulletins, NamesFromAToZAreMatchedInAnyCase) {
+  struct Case {
+    const char* directory;
+    const char* existing;  // a bulletin of an earlier run, or ""
+    const char* typed;
+    std::vector<std::string> written;
+  };
+  const Case cases[] = {
+      {"zaz", "", "ZAZ/az", {"AZ.ANS", "AZ.ASC"}},
+      {"ZAZ", "", "zaz/today", {"TODAY.ANS", "TODAY.ASC"}},
+      {"gf", "az.ans", "gf/az", {"AZ.ASC", "az.ans"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ScratchDirectory scratch;
+    std::filesystem::create_directory(c.directory);
+    if (*c.existing) writeFile(std::filesystem::path(c.directory) / c.existing, "old");
+    EXPECT_EQ(Writer().failure(c.typed), "no failure");
+    EXPECT_EQ(namesIn("."), std::vector<std::string>{c.directory});
+    const std::vector<std::string> names = namesIn(c.directory);
+    EXPECT_EQ(names, c.written);
+    for (const std::string& name : names)
+      EXPECT_EQ(readFile(std::filesystem::path(c.directory) / name).substr(0, 2), "\x01L") << name;
+  }
+}
+
 TEST(WriteBulletins, FailuresOnTheWayNameThePathAsGiven) {
   ScratchDirectory scratch;
   std::filesystem::create_directories("board/gf");
