@@ -396,10 +396,12 @@ int numberAfter(const std::string& shown, const std::string& words) {
 }
 
 // Waiting for another run's lock, the run takes signals in its stride: a
-// SIGCONT or SIGWINCH that stops nothing, and a stop by Ctrl-Z, whose time
-// is no time waited: a long stop would otherwise end the wait at its limit.
+// SIGCONT or SIGWINCH that stops nothing, and stops by Ctrl-Z, the second
+// as the first, whose time is no time waited: a long stop would otherwise
+// end the wait at its limit.
 TEST(Terminal, SignalsWhileTheLockIsWaitedForLeaveTheWaitsClockAsItWas) {
-  constexpr int stoppedSeconds = 4;
+  constexpr int stops = 2;
+  constexpr int secondsEachStop = 2;
   ScratchDirectory scratch;
   writeFile("122194.LOG", "++ logon\r\n");
   writeFile("run.sh", "echo $$ > script.pid\nexec env " + tallyboardToday(false));
@@ -414,15 +416,17 @@ TEST(Terminal, SignalsWhileTheLockIsWaitedForLeaveTheWaitsClockAsItWas) {
   ::kill(program, SIGCONT);
   ::kill(program, SIGWINCH);
   const int waitedBefore = numberAfter(terminal.screen(), "WAITING ");
-  terminal.sendKeys("C-z");
-  ASSERT_TRUE(waitUntil(deadline, [&] { return isStopped(processState(program)); }))
-      << terminal.screen();
-  std::this_thread::sleep_for(std::chrono::seconds(stoppedSeconds));
-  terminal.sendKeys("'fg' Enter");
-  EXPECT_TRUE(terminal.waitFor([&](const std::string& shown) {
-    return numberAfter(shown, "WAITING ") > waitedBefore;
-  })) << "the wait is no longer said\n"
-      << terminal.screen();
+  for (int stop = 1; stop <= stops; ++stop) {
+    terminal.sendKeys("C-z");
+    ASSERT_TRUE(waitUntil(deadline, [&] { return isStopped(processState(program)); }))
+        << "stop " << stop << "\n"
+        << terminal.screen();
+    std::this_thread::sleep_for(std::chrono::seconds(secondsEachStop));
+    terminal.sendKeys("'fg' Enter");
+    ASSERT_TRUE(waitUntil(deadline, [&] { return holdsTheTerminal(processState(program)); }))
+        << "stop " << stop << "\n"
+        << terminal.screen();
+  }
   ::close(otherRun);
   ASSERT_TRUE(waitUntil(deadline, [&] {
     return !std::filesystem::exists("/proc/" + std::to_string(program));
@@ -431,11 +435,12 @@ TEST(Terminal, SignalsWhileTheLockIsWaitedForLeaveTheWaitsClockAsItWas) {
   ASSERT_TRUE(terminal.waitForText("\nSTATUS=")) << terminal.screen();
   const std::string after = terminal.screen();
   EXPECT_NE(after.find("\nSTATUS=0"), std::string::npos) << after;
-  // Let go about a second after the wait went on, with room for a busy
-  // machine; the stop's seconds would take it past that.
+  // Let go as soon as the run went on: under a second more than it had
+  // waited before, with room for a busy machine.
   const int waited = numberAfter(after, "tallyboard: waited ");
-  EXPECT_GE(waited, waitedBefore) << after;
-  EXPECT_LT(waited, waitedBefore + stoppedSeconds) << "the stop counted as time waited\n" << after;
+  EXPECT_GE(waited, waitedBefore) << "more than the stops was taken off the wait\n" << after;
+  EXPECT_LT(waited, waitedBefore + stops * secondsEachStop) << "the stops counted as time waited\n"
+                                                            << after;
   EXPECT_NE(readFile("TODAY.ASC").find("Callers \xB3\xB1\r\n"), std::string::npos);
 }
 
