@@ -232,5 +232,29 @@ TEST(FdSinkInTheBackground, WritesNothingToATerminalAnotherGroupHolds) {
   ::close(terminal);
 }
 
+// Whether stderr is the screen: the very same file or pipe, not another
+// one on the same file system, such as `>out 2>err` or two pipes.
+TEST(SameOpenFile, IsTheVerySameFileOrPipeNotAnotherOfTheSameFileSystem) {
+  char firstName[] = "/tmp/same-open-file-XXXXXX";
+  char secondName[] = "/tmp/same-open-file-XXXXXX";
+  Ends files;
+  files.write = ::mkstemp(firstName);
+  files.read = ::mkstemp(secondName);
+  int again = ::open(firstName, O_RDONLY);
+  ::unlink(firstName);
+  ::unlink(secondName);
+  Ends first, second;
+  ASSERT_NO_FATAL_FAILURE(make(Screen::pipeWithRoom, first));
+  ASSERT_NO_FATAL_FAILURE(make(Screen::pipeWithRoom, second));
+  EXPECT_TRUE(sameOpenFile(files.write, again));
+  EXPECT_FALSE(sameOpenFile(files.write, files.read));
+  int joined = ::dup(first.write);  // as 2>&1 makes it
+  EXPECT_TRUE(sameOpenFile(first.write, joined));
+  EXPECT_FALSE(sameOpenFile(first.write, second.write));
+  EXPECT_FALSE(sameOpenFile(files.write, -1));
+  ::close(again);
+  ::close(joined);
+}
+
 }  // namespace
 }  // namespace tallyboard
