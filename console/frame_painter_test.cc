@@ -59,6 +59,38 @@ TEST(FramePainter, TerminalShowsEveryColourOfTheModel) {
   expectSameScreen(p.console, p.terminal);
 }
 
+// The first frame erases the whole terminal: on one larger than 80x25,
+// nothing the shell left beside or below the picture stays there.
+TEST(FramePainter, TheFirstFrameErasesALargerTerminalWhole) {
+  Painted p;
+  VtermScreen larger(30, 100);
+  larger.feed("\x1b[1;85Hbeside\x1b[27;1Hbelow");
+  p.console.clear();
+  p.console.writeLine("the run's picture");
+  p.paint();
+  larger.feed(p.sink.text);
+  EXPECT_EQ(larger.text(1, 1, 17), "the run's picture");
+  EXPECT_EQ(larger.text(1, 85, 6), std::string(6, ' '));
+  EXPECT_EQ(larger.text(27, 1, 5), std::string(5, ' '));
+}
+
+// A frame ends with the cursor where the model has it and the colours
+// reset, so the next frame's first cell is placed and coloured anew, also
+// the one right after the cell the frame before painted last.
+TEST(FramePainter, TheNextFramesFirstCellIsPlacedAndColouredAnew) {
+  Painted p;
+  p.console.clear();
+  p.paint();
+  p.console.setColour(0, 0);
+  for (int column : {10, 11}) {
+    p.console.moveTo(1, column);
+    p.console.write("A");
+    p.console.moveTo(20, 1);
+    p.paint();
+  }
+  expectSameScreen(p.console, p.terminal);
+}
+
 TEST(FramePainter, LaterFramesSendOnlyWhatChanged) {
   Painted p;
   p.console.clear();
@@ -107,29 +139,33 @@ TEST(FramePainter, PaintsAtMostOncePerFrameInterval) {
 }
 
 // The terminal gets the cut frame's first bytes, then nothing until it
-// takes bytes again: what it shows then must be the model, whole.
+// takes bytes again: what it shows then must be the model, whole; and so
+// again after a second stall, as of a terminal held by Ctrl-S twice.
 TEST(FramePainter, AFrameCutShortIsFollowedByTheWholeScreenOnceTheScreenTakesBytes) {
   Painted p;
   p.console.clear();
   p.console.writeLine(std::string(76, '-'));
   p.paint();
-  p.sink.room = 30;
-  p.console.moveTo(10, 1);
-  p.console.setColour(12, 1);
-  p.console.write(std::string(80, 'A'));
-  p.paint();
-  int writesWhenCut = p.sink.writes;
+  for (int stall = 1; stall <= 2; ++stall) {
+    SCOPED_TRACE(stall);
+    p.sink.room = 30;
+    p.console.moveTo(10, 1);
+    p.console.setColour(12, stall);
+    p.console.write(std::string(80, 'A'));
+    p.paint();
+    int writesWhenCut = p.sink.writes;
 
-  p.console.moveTo(12, 1);
-  p.console.write("while nobody reads");
-  p.paint();
-  EXPECT_EQ(p.sink.writes, writesWhenCut) << "a stalled screen is not waited for again";
+    p.console.moveTo(12, 1);
+    p.console.write("while nobody reads");
+    p.paint();
+    EXPECT_EQ(p.sink.writes, writesWhenCut) << "a stalled screen is not waited for again";
 
-  p.sink.room = SIZE_MAX;
-  p.console.moveTo(5, 5);
-  p.console.write("!");
-  p.paint();
-  expectSameScreen(p.console, p.terminal);
+    p.sink.room = SIZE_MAX;
+    p.console.moveTo(5, 5);
+    p.console.write("!");
+    p.paint();
+    expectSameScreen(p.console, p.terminal);
+  }
 }
 
 TEST(FramePainter, TheLastFrameIsWaitedForEvenOnAScreenThatStalled) {
