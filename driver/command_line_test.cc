@@ -111,6 +111,7 @@ TEST(ParseCommandLine, EveryFormOfEachOption) {
            {{"-hx"}, usageError("invalid option -- 'x'")},
            {{"--HELP"}, usageError("unrecognized option '--HELP'")},
            {{"--=x"}, usageError("unrecognized option '--=x'")},
+           {{"---x"}, usageError("unrecognized option '---x'")},
            {{"--help=me"}, usageError("option '--help' doesn't allow an argument")},
            {{"--y=1"}, usageError("option '--yesterday' doesn't allow an argument")},
            {{"--he=me"}, usageError("option '--help' doesn't allow an argument")},

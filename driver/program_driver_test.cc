@@ -104,14 +104,39 @@ TEST(RunProgram, ReadsTheClockOnceForTheWholeRun) {
   EXPECT_EQ(world.clock.readings(), 1);
 }
 
-TEST(RunProgram, ADayThatNoDateTextNamesEndsInTheTrap) {
+// Refused before any log is touched: a table's earlier days have logs of
+// their own that would otherwise be read (or waited for) in vain.
+TEST(RunProgram, ADayThatNoDateTextNamesEndsInTheTrapBeforeAnyLogIsRead) {
+  for (Form form : {Form::bulletins, Form::json}) {
+    for (int periods : {1, 2}) {
+      SCOPED_TRACE(::testing::Message() << "json " << (form == Form::json) << ", days " << periods);
+      ScratchDirectory scratch;
+      writeFile("123199.LOG", sampleLog);
+      writeFile("010100.LOG", sampleLog);
+      RunRequest request;
+      request.form = form;
+      if (form == Form::bulletins) request.baseWords = {"today"};
+      request.output = periods == 1 ? Output::dayChart : Output::tableOfDays;
+      request.periods = periods;
+      PosixFileSystem real;
+      FaultyFileSystem files(real);
+      FakeWorld world({2100, 1, 1});
+      EXPECT_EQ(world.run(request, files), exitFailed);
+      EXPECT_EQ(world.errorOutput.text,
+                "tallyboard: The date 01-01-2100 is outside the years 1900 to 2099.\n");
+      EXPECT_TRUE(files.callNames().empty()) << files.callNames().front();
+      EXPECT_FALSE(std::filesystem::exists("TODAY.ANS"));
+    }
+  }
+}
+
+// What the shell left on a terminal larger than the picture goes too.
+TEST(RunProgram, TheFirstFrameErasesTheWholeTerminal) {
   ScratchDirectory scratch;
-  writeFile("010100.LOG", sampleLog);
-  FakeWorld world({2100, 1, 1});
-  EXPECT_EQ(world.run({"today"}), exitFailed);
-  EXPECT_EQ(world.errorOutput.text,
-            "tallyboard: The date 01-01-2100 is outside the years 1900 to 2099.\n");
-  EXPECT_FALSE(std::filesystem::exists("TODAY.ANS"));
+  writeFile("122194.LOG", sampleLog);
+  FakeWorld world;
+  EXPECT_EQ(world.run({"today"}), exitDone);
+  EXPECT_EQ(world.sink.text.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
 }
 
 TEST(DayOfRun, TodayYesterdayOrTheGivenDayAndWhetherItIsOver) {
