@@ -70,6 +70,24 @@ TEST(HistoryLines, WideCountsPutTheHeadingsOnTwoLines) {
   EXPECT_EQ(lines[4].size(), 11u + 7u * 9u) << "the rule spans the columns";
 }
 
+// On two lines a heading keeps two blanks to the one two columns before,
+// even where the column between them is narrow and the counts under it
+// would leave it less.
+TEST(HistoryLines, OnTwoHeadingLinesAHeadingWiderThanItsCountsStaysClearOfTheOneBefore) {
+  UsageTallies tallies = allTallies(1234567);
+  tallies.callers = 1;
+  tallies.carrierDrops = 2;
+  const auto weeks = periodsEndingWith(PeriodLength::week, {2026, 12, 22}, 2);
+  const std::vector<DayOfHistory> days{{{2026, 12, 15}, "log", tallies, ""},
+                                       {{2026, 12, 22}, "log", tallies, ""}};
+  auto lines = plainLines(countPeriods(PeriodLength::week, weeks, days));
+  const std::string lead = std::string(10, ' ') + "\xB3";
+  EXPECT_EQ(lines[2], lead + " Logs  C-Drops            Messages             UPLoads");
+  EXPECT_EQ(lines[3], lead + "  Callers          Doors             DNLoads            New User");
+  EXPECT_EQ(lines[8],
+            "Total     \xB3    2   2    4   2469134   2469134   2469134   2469134   2469134");
+}
+
 // A day of a case: with a log whose kinds count n, 2n, 3n, ... in the
 // table's order, or none for a log that cannot be read.
 struct LoggedDay {

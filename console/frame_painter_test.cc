@@ -27,8 +27,16 @@ void expectSameScreen(const TextConsole& console, const VtermScreen& terminal) {
   EXPECT_TRUE(terminal.penIsDefault()) << "attributes are reset after every frame";
 }
 
+struct CountingTicker : FakeTicker {
+  std::int64_t nowNs() override {
+    ++reads;
+    return FakeTicker::nowNs();
+  }
+  int reads = 0;
+};
+
 struct Painted {
-  FakeTicker ticker;
+  CountingTicker ticker;
   StringSink sink;
   testing::FakeJobControl jobs;
   FramePainter painter{sink, ticker, jobs};
@@ -132,6 +140,8 @@ TEST(FramePainter, PaintsAtMostOncePerFrameInterval) {
   p.console.clear();
   for (int i = 0; i < 100000; ++i) p.console.write("x");
   EXPECT_EQ(p.sink.writes, 1) << "the clock never moved, so one frame only";
+  EXPECT_LE(p.ticker.reads, 100000 / FramePainter::changesPerClockCheck + 2)
+      << "the clock is read only once in so many changes";
 
   p.ticker.now += FramePainter::frameIntervalNs;
   for (unsigned i = 0; i < FramePainter::changesPerClockCheck; ++i) p.console.write("y");
