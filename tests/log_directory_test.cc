@@ -68,6 +68,27 @@ INSTANTIATE_TEST_SUITE_P(
                       LogsCase{"", "../board/gfiles/today", "board/gfiles/TODAY.ASC"},
                       LogsCase{"../board/logs/", "", "board/gfiles/TODAY.ASC"}));
 
+// Then a descriptor the walk to a directory or a file opens may be number 0,
+// which is as good as any other; a screen of its own would take 0 first.
+TEST(LogDirectory, LogsAndBulletinsAreFoundWithStdinClosedAndNoScreen) {
+  Board board;
+  writeFile(board.home / "122194.LOG", twoLogons);
+  for (const fs::path& plain : {board.gfiles / "TODAY.ASC", board.home / "TODAY.ASC"}) {
+    std::vector<std::string> arguments{"--date=1994-12-21"};
+    if (plain.parent_path() == board.gfiles) {
+      arguments.insert(arguments.end(), {"--logs=../board/logs", "../board/gfiles/today"});
+    } else {
+      arguments.push_back("today");
+    }
+    BinaryRun run(arguments);
+    run.runAs = {"sh", "-c", "exec \"$@\" <&- >/dev/null", "sh"};
+    run.fakeClock = false;  // its library would take number 0 for a file of its own
+    BinaryResult result = run.run(board.home);
+    EXPECT_EQ(result.exitStatus, 0) << plain << ": " << result.errors;
+    EXPECT_EQ(callersBlocks(plain), 2u) << plain;
+  }
+}
+
 // The first count of a table's row, its callers.
 std::string callersOn(const std::string& table, const std::string& label) {
   std::size_t row = table.find("\r\n" + label);
@@ -107,6 +128,9 @@ TEST(LogDirectory, FailuresNameDirAsGiven) {
            FailureCase{"missing",
                        {"--logs=../board/nologs"},
                        "Cannot read log directory ../board/nologs: No such file or directory."},
+           FailureCase{"missing below a missing one",
+                       {"--logs=../board/no/logs"},
+                       "Cannot read log directory ../board/no/logs: No such file or directory."},
            FailureCase{"a file",
                        {"--logs=../board/logs/122194.LOG"},
                        "Cannot read log directory ../board/logs/122194.LOG: Not a directory."},
