@@ -155,26 +155,52 @@ TEST_F(SlowLog, TheHeaderShowsWhileTheOpenOfTheLogWaitsForItsWriter) {
 
 // A log that keeps coming in, a line every 5 ms as a busy board writes it:
 // the banners of what was read show while lines still arrive, not only
-// once a read finds the log quiet.
-TEST_F(SlowLog, BannersShowWhileASteadilyArrivingLogIsStillComingIn) {
-  ASSERT_TRUE(log.waitForReader());
+// once a read finds the log quiet for a frame's time.
+struct SteadyFeed {
+  bool bannerShown = false;
+  bool lull = false;  // a line came 10 ms or more after the one before
+};
+
+// A fresh run's log fed a line every 5 ms, for 20 s at the least, until
+// the screen shows a banner or ten seconds have gone by.
+SteadyFeed feedSteadilyUntilABanner() {
+  ScratchDirectory scratch;
+  HeldLog log;
+  BinaryRun run({"today"});
+  run.start(scratch.path());
+  EXPECT_TRUE(log.waitForReader());
   std::atomic<bool> enough{false};
-  std::atomic<bool> allFed{false};
+  std::atomic<bool> lull{false};
   std::thread board([&] {
-    for (int n = 0; n < 4000 && !enough; ++n) {  // 40 KB in 20 s at most
+    auto last = std::chrono::steady_clock::now();
+    for (int n = 0; n < 4000 && !enough; ++n) {
       log.feed("++ logon\r\n");
+      auto now = std::chrono::steady_clock::now();
+      if (now - last >= std::chrono::milliseconds(10)) lull = true;
+      last = now;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    allFed = true;
   });
-  bool shown = run.waitForOutput("Brambleco");
-  bool stillComing = !allFed;
+  SteadyFeed feed;
+  feed.bannerShown = run.waitForOutput("Brambleco");
   enough = true;
   board.join();
-  EXPECT_TRUE(shown) << "no banner within ten seconds of lines coming in";
-  EXPECT_TRUE(stillComing) << "the banners waited until the lines stopped";
+  feed.lull = lull;
   log.release("");
   EXPECT_EQ(run.finish().exitStatus, 0);
+  return feed;
+}
+
+// After a lull a banner may have come from the wait for the log alone, so
+// only a feed without one tells; a busy machine may take a few tries.
+TEST(SteadyLog, BannersShowWhileTheLinesStillComeIn) {
+  for (int attempt = 1; attempt <= 10; ++attempt) {
+    SteadyFeed feed = feedSteadilyUntilABanner();
+    if (feed.lull && feed.bannerShown) continue;
+    EXPECT_TRUE(feed.bannerShown) << "no banner within ten seconds of lines coming in";
+    return;
+  }
+  FAIL() << "each of ten feeds had a lull before the banner: none tells";
 }
 
 }  // namespace
