@@ -244,6 +244,21 @@ TEST(EndToEnd, AScreenNobodyReadsCostsNoBulletin) {
   EXPECT_EQ(chartBars(readFile("PIPED.ASC")), sampleBars);
 }
 
+// As from cron with stdin closed: the log is then given descriptor 0,
+// which is a log like any other.
+TEST(EndToEnd, WithStdinClosedTheLogMayTakeItsNumber) {
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", sampleLog);
+  BinaryRun run({"--date=1994-12-21", "--days=2", "--format=csv"});
+  run.fakeClock = false;
+  const std::string counts = run.run(scratch.path()).output;
+  ASSERT_NE(counts.find("\n1994-12-21,1994-12-21,true,1,"), std::string::npos) << counts;
+  run.closedStdin = true;
+  BinaryResult result = run.run(scratch.path());
+  EXPECT_EQ(result.exitStatus, 0) << result.errors;
+  EXPECT_EQ(result.output, counts);
+}
+
 // A closed stdout is no screen that stderr could be: the reason must still
 // reach stderr, whichever way the run fails.
 TEST(EndToEnd, WithStdoutClosedAFailureIsToldOnStderr) {

@@ -53,7 +53,8 @@ bool readSome(int fd, std::string& into, int timeoutMs) {
 }  // namespace
 
 pid_t BinaryRun::start(const std::filesystem::path& directory) {
-  if (closedStdout && fakeClock) throw std::logic_error("stdout closed needs fakeClock = false");
+  if ((closedStdout || closedStdin) && fakeClock)
+    throw std::logic_error("stdout or stdin closed needs fakeClock = false");
   int output[2];
   if (onTerminal) {
     if (::openpty(&output[0], &output[1], nullptr, nullptr, nullptr) < 0)
@@ -85,6 +86,7 @@ pid_t BinaryRun::start(const std::filesystem::path& directory) {
     ::close(output[1]);
     // Closed last: an open before would be given its number.
     if (closedStdout) ::close(STDOUT_FILENO);
+    if (closedStdin) ::close(STDIN_FILENO);
     rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);  // crash signals are sent on purpose here
     if (::chdir(directory.c_str()) < 0) ::_exit(126);

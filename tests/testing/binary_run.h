@@ -40,6 +40,7 @@ struct BinaryRun {
   // The clock library would take stdout's number for its own file: a run
   // with stdout closed names its day and has the real clock.
   bool closedStdout = false;
+  bool closedStdin = false;       // likewise
   bool stderrIntoStdout = false;  // both on one pipe, as on one terminal
   // Its own terminal (a pty) as stdin, stdout and stderr and as its
   // controlling terminal; finish() then also gives the terminal's mode.
