@@ -244,6 +244,24 @@ TEST(EndToEnd, AScreenNobodyReadsCostsNoBulletin) {
   EXPECT_EQ(chartBars(readFile("PIPED.ASC")), sampleBars);
 }
 
+// Output for a pager or another program that has gone away fails as in
+// any Unix tool, and is not ended by SIGPIPE.
+TEST(EndToEnd, StdoutWithoutAReaderIsAFailureOfTheWrite) {
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", sampleLog);
+  for (std::vector<std::string> arguments : {std::vector<std::string>{"--help"},
+                                             {"--version"},
+                                             {"--date=1994-12-21", "--format=json"}}) {
+    BinaryRun run(arguments);
+    run.noReader = true;
+    BinaryResult result = run.run(scratch.path());
+    EXPECT_EQ(result.signal, 0) << arguments[0];
+    EXPECT_EQ(result.exitStatus, 1) << arguments[0];
+    EXPECT_EQ(result.errors, "tallyboard: Cannot write to standard output: Broken pipe.\n")
+        << arguments[0];
+  }
+}
+
 // As from cron with stdin closed: the log is then given descriptor 0,
 // which is a log like any other.
 TEST(EndToEnd, WithStdinClosedTheLogMayTakeItsNumber) {

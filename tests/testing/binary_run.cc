@@ -71,6 +71,10 @@ pid_t BinaryRun::start(const std::filesystem::path& directory) {
   if (!errors) throw std::runtime_error("tmpfile");
   errorsFd_ = ::dup(::fileno(errors));
   std::fclose(errors);
+  if (noReader) {
+    ::close(output[0]);
+    output[0] = -1;
+  }
   pid_ = ::fork();
   if (pid_ == 0) {
     ::close(output[0]);

@@ -42,6 +42,7 @@ struct BinaryRun {
   bool closedStdout = false;
   bool closedStdin = false;       // likewise
   bool stderrIntoStdout = false;  // both on one pipe, as on one terminal
+  bool noReader = false;          // stdout a pipe whose reader is gone before the run starts
   // Its own terminal (a pty) as stdin, stdout and stderr and as its
   // controlling terminal; finish() then also gives the terminal's mode.
   bool onTerminal = false;
