@@ -1,5 +1,6 @@
 #include "platform/replacement_file.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -58,10 +59,13 @@ TEST(ReplacementFile, TargetUntouchedUntilCommitAndNoTemporaryLeftWithoutIt) {
 
 TEST(ReplacementFile, NewFileGetsTheUmasksModeAndAReplacedOneKeepsItsOwn) {
   ScratchDirectory scratch;
-  mode_t previous = ::umask(027);
-  replace("NEW.ANS", "x");
-  ::umask(previous);
-  EXPECT_EQ(statOf("NEW.ANS").st_mode & 07777, 0640u);
+  for (auto [mask, mode] : {std::pair<mode_t, mode_t>{027, 0640}, {002, 0664}}) {
+    ::unlink("NEW.ANS");
+    mode_t previous = ::umask(mask);
+    replace("NEW.ANS", "x");
+    ::umask(previous);
+    EXPECT_EQ(statOf("NEW.ANS").st_mode & 07777, mode) << "umask " << mask;
+  }
 
   writeFile("OLD.ANS", "old");
   ::chmod("OLD.ANS", 0604);
@@ -176,6 +180,42 @@ TEST(ReplacementFile, ASignalBeforeTheCommitRemovesTheTemporaryInItsOwnDirectory
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
   EXPECT_EQ(leftoverTemporaries("gfiles"), std::vector<std::string>{});
   EXPECT_EQ(readFile("gfiles/B.ANS"), "old");
+}
+
+// The temporary's create fails with `error`, every time it is tried.
+class CreateRefused : public PosixFileSystem {
+ public:
+  explicit CreateRefused(int error) : error_(error) {}
+  int openAt(int directoryFd, const std::string& name, int flags, mode_t mode) override {
+    if (flags & O_CREAT) return -error_;
+    return PosixFileSystem::openAt(directoryFd, name, flags, mode);
+  }
+
+ private:
+  int error_;
+};
+
+// What the directory refuses is told of the directory; anything else, and
+// a name that is taken however often a new one is drawn, of the bulletin.
+TEST(ReplacementFile, AFailedCreateIsToldOfTheDirectoryOnlyWhereTheDirectoryIsTheCause) {
+  ScratchDirectory scratch;
+  const std::pair<int, std::string> cases[] = {
+      {EACCES, "Cannot create a file in directory .: Permission denied."},
+      {ENOENT, "Cannot create a file in directory .: No such file or directory."},
+      {EROFS, "Cannot create a file in directory .: Read-only file system."},
+      {ENOSPC, "Cannot write bulletin B.ANS: No space left on device."},
+      {EEXIST, "Cannot write bulletin B.ANS: File exists."},
+  };
+  for (const auto& [error, message] : cases) {
+    CreateRefused files(error);
+    std::string failure = "none";
+    try {
+      ReplacementFile file(files, entryOf(files, "B.ANS"), "B.ANS");
+    } catch (const Failure& thrown) {
+      failure = thrown.what();
+    }
+    EXPECT_EQ(failure, message);
+  }
 }
 
 TEST(ReplacementFile, FileSizeLimitIsAFailureNotASignal) {
