@@ -276,6 +276,42 @@ TEST(WriteBulletins, ARelativeLinkIsFollowedFromTheDirectoryItIsIn) {
   EXPECT_TRUE(std::filesystem::is_symlink("gfiles/TODAY.ANS"));
 }
 
+// A link's text is taken as the kernel would take it: from the root when
+// absolute, its names in their own case, and as long a chain as it follows.
+TEST(WriteBulletins, ALinkOnTheWayIsFollowedAsTheKernelWould) {
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> links;  // link, its text
+    std::string failure;                                     // none: written in gfiles
+  };
+  std::vector<Case> cases{
+      {"absolute", {{"link", "ABSOLUTE"}}, "no failure"},
+      {"in another case",
+       {{"link", "GFILES"}},
+       "Cannot create a file in directory GFILES: No such file or directory."},
+      {"40 long", {}, "no failure"},
+      {"41 long", {}, "Cannot write bulletin link/TODAY.ANS: Too many levels of symbolic links."},
+  };
+  for (int length : {40, 41}) {
+    auto& links = cases[length == 40 ? 2 : 3].links;
+    links.push_back({"link", "hop1"});
+    for (int hop = 1; hop < length - 1; ++hop)
+      links.push_back({"hop" + std::to_string(hop), "hop" + std::to_string(hop + 1)});
+    links.push_back({"hop" + std::to_string(length - 1), "gfiles"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory scratch;
+    std::filesystem::create_directory("gfiles");
+    for (const auto& [link, text] : c.links)
+      std::filesystem::create_symlink(
+          text == "ABSOLUTE" ? (scratch.path() / "gfiles").string() : text, link);
+    Writer writer;
+    EXPECT_EQ(writer.failure("link/today"), c.failure);
+    EXPECT_EQ(std::filesystem::exists("gfiles/TODAY.ANS"), c.failure == "no failure");
+  }
+}
+
 // Only what is on the disk may be renamed into place: a crash right after
 // a rename must not leave an empty bulletin.
 TEST(WriteBulletins, EachTemporaryIsFlushedToDiskBeforeAnyRename) {
