@@ -95,17 +95,14 @@ TEST(WriteBulletins, StatusLinesOnRow23) {
   EXPECT_EQ(writer.console.column(), 1);
 }
 
-// A directory's name is its maker's to choose: its control bytes would
-// reach the sysop's terminal in the note and on the status row.
-TEST(WriteBulletins, AWaitForAnotherRunNamesTheDirectoryInPrintableText) {
-  ScratchDirectory scratch;
-  const std::string directory = "gf\x1b[2J";
-  std::filesystem::create_directory(directory);
+// Writes `base` while another run holds its directory for `heldNs` on the
+// writer's clock.
+void writeWhileAnotherRunHolds(Writer& writer, const std::string& directory,
+                               const std::string& base, std::int64_t heldNs) {
   int otherRun = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_EQ(::flock(otherRun, LOCK_EX), 0);
-  Writer writer;
   FaultyFileSystem watched(writer.real);
-  const std::int64_t lettingGo = writer.ticker.now + 3 * nsPerSecond / 2;
+  const std::int64_t lettingGo = writer.ticker.now + heldNs;
   watched.beforeCall = [&](int) {
     if (otherRun >= 0 && writer.ticker.now >= lettingGo) {
       ::close(otherRun);
@@ -113,13 +110,51 @@ TEST(WriteBulletins, AWaitForAnotherRunNamesTheDirectoryInPrintableText) {
     }
   };
   writer.files = &watched;
-  writer.write(directory + "/today");
+  writer.write(base);
+  writer.files = &writer.real;
+}
+
+// A directory's name is its maker's to choose: its control bytes would
+// reach the sysop's terminal in the note and on the status row.
+TEST(WriteBulletins, AWaitForAnotherRunNamesTheDirectoryInPrintableText) {
+  ScratchDirectory scratch;
+  const std::string directory = "gf\x1b[2J";
+  std::filesystem::create_directory(directory);
+  Writer writer;
+  writeWhileAnotherRunHolds(writer, directory, directory + "/today", 3 * nsPerSecond / 2);
   EXPECT_EQ(writer.notes.text,
             "tallyboard: waited 1 s for another run writing bulletins in gf?[2J\n");
   ASSERT_EQ(writer.statusRowsShown.size(), 1u);
   const std::string waiting = "WAITING 1 S FOR ANOTHER RUN WRITING BULLETINS IN gf?[2J";
   EXPECT_EQ(writer.statusRowsShown[0].substr(0, waiting.size() + 1), waiting + " ");
   EXPECT_EQ(readFile(directory + "/TODAY.ANS").substr(0, 2), "\x01L");
+}
+
+// Only a wait of more than a second is noted on stderr; the status row says
+// so once a whole second has passed, and none of it is left afterwards, not
+// even where the statuses that follow are shorter.
+TEST(WriteBulletins, AWaitIsNotedOnlyWhenLongerThanASecond) {
+  const struct {
+    std::int64_t heldNs;
+    std::size_t statusShown;
+    std::string note;
+  } waits[] = {{nsPerSecond / 2, 0, ""},
+               {nsPerSecond, 0, ""},
+               {5 * nsPerSecond / 2, 2,
+                "tallyboard: waited 2 s for another run writing bulletins in board-bulletins\n"}};
+  const std::string statusesWritten = "WRITING ANSI BULLETIN        WRITING ASCII BULLETIN";
+  for (const auto& wait : waits) {
+    SCOPED_TRACE(wait.heldNs);
+    ScratchDirectory scratch;
+    std::filesystem::create_directory("board-bulletins");
+    Writer writer;
+    writeWhileAnotherRunHolds(writer, "board-bulletins", "board-bulletins/today", wait.heldNs);
+    EXPECT_EQ(writer.notes.text, wait.note);
+    EXPECT_EQ(writer.statusRowsShown.size(), wait.statusShown);
+    EXPECT_EQ(rowText(writer.console, screenLayout::statusRow),
+              statusesWritten + std::string(80 - statusesWritten.size(), ' '))
+        << "nothing of the wait is left beside the statuses";
+  }
 }
 
 TEST(WriteBulletins, EarlierBulletinsHoldOnlyThisRunsBytes) {

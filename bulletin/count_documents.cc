@@ -19,7 +19,8 @@ const char* periodName(PeriodLength length) {
   return "day";
 }
 
-// A log's name is whatever the directory holds, so any byte may need escaping.
+// A run passes only the day's own name, in one letter case or another;
+// escaped all the same, so that the document is JSON whatever the names.
 std::string jsonString(const std::string& text) {
   std::string quoted = "\"";
   for (char c : text) {

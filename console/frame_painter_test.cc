@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/screen_layout.h"
 #include "tests/testing/fake_services.h"
 #include "tests/testing/vterm_screen.h"
 
@@ -65,6 +66,24 @@ TEST(FramePainter, TerminalShowsEveryColourOfTheModel) {
   p.console.moveTo(24, 1);
   p.paint();
   expectSameScreen(p.console, p.terminal);
+}
+
+// The colours the run paints by name reach the terminal as the colours of
+// those names: the header's credit light magenta, a failure yellow on blue.
+TEST(FramePainter, EachNamedColourReachesTheTerminalAsThatColour) {
+  const std::pair<int, std::string_view> named[] = {{colour::black, "30"},
+                                                    {colour::blue, "34"},
+                                                    {colour::darkGrey, "90"},
+                                                    {colour::lightMagenta, "95"},
+                                                    {colour::yellow, "93"}};
+  for (const auto& [colour, ecma] : named) {
+    SCOPED_TRACE(ecma);
+    Painted p;
+    p.console.setColour(colour, colour::blue);
+    p.console.write("x");
+    p.paint();
+    EXPECT_NE(p.sink.text.find("\x1b[0;" + std::string(ecma) + ";44mx"), std::string::npos);
+  }
 }
 
 // The first frame erases the whole terminal: on one larger than 80x25,

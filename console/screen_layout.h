@@ -7,8 +7,6 @@ namespace tallyboard {
 namespace colour {
 inline constexpr int black = 0;
 inline constexpr int blue = 1;
-inline constexpr int green = 2;
-inline constexpr int red = 4;
 inline constexpr int lightGrey = 7;
 inline constexpr int darkGrey = 8;
 inline constexpr int lightMagenta = 13;

@@ -86,10 +86,10 @@ TEST(TextConsole, OnlyWrittenCellsTakeTheColour) {
 
 TEST(TextConsole, ClearBlanksInCurrentColourAndHomesCursor) {
   TextConsole console;
-  console.setColour(colour::green, colour::red);
+  console.setColour(colour::yellow, colour::blue);
   console.moveTo(9, 9);
   console.clear();
-  EXPECT_EQ(console.cell(25, 80), (Cell{' ', colour::green, colour::red}));
+  EXPECT_EQ(console.cell(25, 80), (Cell{' ', colour::yellow, colour::blue}));
   EXPECT_EQ(console.row(), 1);
   EXPECT_EQ(console.column(), 1);
 }
