@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "logscan/marker_table.h"
+
 namespace tallyboard {
 namespace {
 
@@ -81,6 +83,16 @@ TEST(ClassifyLine, CountsGoOnPastSixteenBits) {
   tallies.doors = 65535;
   classifyLine("X-", tallies);
   EXPECT_EQ(tallies.doors, 65536u);
+}
+
+// The rules that hold a changed table back at compile time: they must
+// refuse what they are there for, in the marker and in its shut-out word.
+TEST(MarkerRules, RefuseAByteAboveAsciiAndABadWordOfAnyMarker) {
+  EXPECT_TRUE(markerRules::isAscii("D-"));
+  EXPECT_FALSE(markerRules::isAscii("\xB3"));
+  EXPECT_TRUE(markerRules::everyWord([](std::string_view) { return true; }));
+  EXPECT_FALSE(markerRules::everyWord([](std::string_view word) { return word != "++"; }));
+  EXPECT_FALSE(markerRules::everyWord([](std::string_view word) { return word != "QWK"; }));
 }
 
 }  // namespace
