@@ -116,6 +116,17 @@ TEST(LogDirectory, ATableAndTheCountsForOtherProgramsTakeEachDaysLogFromDir) {
       << result.output;
 }
 
+// Each day's walk to its log lets its descriptors go: a month's table
+// takes no more of them than one day.
+TEST(LogDirectory, ATableOfAMonthRunsWithinAFewDescriptors) {
+  Board board;
+  BinaryRun run({"--logs=../board/logs", "--days=31", "month"});
+  run.runAs = {"sh", "-c", "ulimit -n 32 && exec \"$@\"", "sh"};
+  BinaryResult result = run.run(board.home);
+  EXPECT_EQ(result.exitStatus, 0) << result.errors;
+  EXPECT_EQ(callersOn(readFile(board.home / "MONTH.ASC"), "Wed 12-21"), "2");
+}
+
 struct FailureCase {
   std::string name;
   std::vector<std::string> options;
