@@ -88,7 +88,8 @@ TEST(ClassifyLine, CountsGoOnPastSixteenBits) {
 // The rules that hold a changed table back at compile time: they must
 // refuse what they are there for, in the marker and in its shut-out word.
 TEST(MarkerRules, RefuseAByteAboveAsciiAndABadWordOfAnyMarker) {
-  EXPECT_TRUE(markerRules::isAscii("D-"));
+  EXPECT_TRUE(markerRules::isAscii("D-\x7F"));
+  EXPECT_FALSE(markerRules::isAscii("\x80"));
   EXPECT_FALSE(markerRules::isAscii("\xB3"));
   EXPECT_TRUE(markerRules::everyWord([](std::string_view) { return true; }));
   EXPECT_FALSE(markerRules::everyWord([](std::string_view word) { return word != "++"; }));
