@@ -514,6 +514,28 @@ TEST_F(SentOnWithTostop, TheRunEndsByItselfWithBothBulletinsAndPaintsNothing) {
   expectNothingPainted("its frames, its last frame or DONE!");
 }
 
+// The shell's terminal is the shell's while the run goes on without it: a
+// mode set there meanwhile (stty, an editor) outlasts the run's end.
+TEST_F(SentOnWithTostop, ItsEndLeavesTheModeSetMeanwhile) {
+  const std::string tty = terminal.paneTerminal();
+  terminal.sendKeys("'stty -echo' Enter");
+  std::string setMeanwhile;
+  ASSERT_TRUE(waitUntil(deadline, [&] {
+    setMeanwhile = commandOutput("stty -g -F " + tty);
+    return setMeanwhile != shellMode;
+  })) << terminal.screen();
+  log.release("++ logon\r\n");
+  ASSERT_TRUE(waitUntil(deadline,
+                        [&] {
+                          return !std::filesystem::exists("/proc/" + std::to_string(program)) ||
+                                 processState(program).state == 'Z';
+                        }))
+      << "the job did not end by itself\n"
+      << terminal.screen();
+  EXPECT_EQ(commandOutput("stty -g -F " + tty), setMeanwhile)
+      << "the run's end put back the mode it had found";
+}
+
 TEST_F(SentOnWithTostop, FgPaintsTheWholeScreenWithWhatWasReadMeanwhile) {
   ASSERT_NO_FATAL_FAILURE(feedBanners());
   expectNothingPainted("banners");
