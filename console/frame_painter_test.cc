@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "console/screen_layout.h"
 #include "tests/testing/fake_services.h"
 #include "tests/testing/vterm_screen.h"
@@ -83,6 +85,24 @@ TEST(FramePainter, EachNamedColourReachesTheTerminalAsThatColour) {
     p.console.write("x");
     p.paint();
     EXPECT_NE(p.sink.text.find("\x1b[0;" + std::string(ecma) + ";44mx"), std::string::npos);
+  }
+}
+
+// A failure before the header (a clock outside the years a log's name can
+// stand for) paints a console that was never cleared: every cell of it, the
+// blanks grey on black, whatever the shell left there.
+TEST(FramePainter, AConsoleNeverClearedIsPaintedWholeInGreyOnBlack) {
+  Painted p;
+  p.terminal.feed("\x1b[3;1H\x1b[44mleft over from the shell");
+  p.console.setColour(colour::yellow, colour::blue);
+  p.console.writeLine("The date 01-01-2100 is outside the years 1900 to 2099.");
+  p.paint();
+  expectSameScreen(p.console, p.terminal);
+  for (int column = 1; column <= screenColumns; ++column) {
+    auto shown = p.terminal.cell(3, column);
+    ASSERT_EQ(std::make_tuple(shown.character, shown.foreground, shown.background),
+              std::make_tuple(' ', int{colour::lightGrey}, int{colour::black}))
+        << column;
   }
 }
 

@@ -18,10 +18,8 @@ inline constexpr int yellow = 14;
 // there it scrolls rows 1 to 24 up by one and stays on row 24, which is why
 // a failure on row 23 or 24 pushes the picture up rather than running off.
 namespace screenLayout {
-// The header: a rule, the credit, a rule, each written from column 1 and
-// ended, which leaves the cursor on row 4.
-inline constexpr int headerFirstRow = 1;
-inline constexpr int headerRows = 3;
+// The header, from row 1: a rule, the credit, a rule, each written from
+// column 1 and ended, which leaves the cursor on row 4.
 inline constexpr int headerRuleLength = 76;
 // The banners, one per log line, anywhere on these rows.
 inline constexpr int firstBannerRow = 5;

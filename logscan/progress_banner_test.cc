@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "console/screen_layout.h"
@@ -70,8 +71,11 @@ TEST(ProgressBanner, FirstBannersOfEveryRun) {
 
 TEST(ProgressBanner, StaysInsideItsRowsColumnsAndColours) {
   RandomSequence sequence;
+  int lowestRow = 25, highestRow = 0;
   for (int n = 0; n < 100000; ++n) {
     BannerPlace place = nextBannerPlace(sequence);
+    lowestRow = std::min(lowestRow, place.row);
+    highestRow = std::max(highestRow, place.row);
     ASSERT_GE(place.row, 5);
     ASSERT_LE(place.row, 22);
     ASSERT_GE(place.column, 1);
@@ -79,6 +83,8 @@ TEST(ProgressBanner, StaysInsideItsRowsColumnsAndColours) {
     ASSERT_GE(place.colour, 1);
     ASSERT_LE(place.colour, 14);
   }
+  EXPECT_EQ(lowestRow, 5) << "the first of the banners' rows is theirs too";
+  EXPECT_EQ(highestRow, 22);
 }
 
 TEST(RandomSequence, SkipsAndStepsBackExactly) {
