@@ -98,6 +98,7 @@ TEST(FramePainter, AConsoleNeverClearedIsPaintedWholeInGreyOnBlack) {
   p.console.writeLine("The date 01-01-2100 is outside the years 1900 to 2099.");
   p.paint();
   expectSameScreen(p.console, p.terminal);
+  EXPECT_EQ(p.terminal.text(1, 1, 8), "The date") << "from the top left corner";
   for (int column = 1; column <= screenColumns; ++column) {
     auto shown = p.terminal.cell(3, column);
     ASSERT_EQ(std::make_tuple(shown.character, shown.foreground, shown.background),

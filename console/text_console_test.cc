@@ -84,6 +84,21 @@ TEST(TextConsole, OnlyWrittenCellsTakeTheColour) {
   EXPECT_EQ(console.cell(2, 6), (Cell{' ', colour::lightGrey, colour::black}));
 }
 
+// A frame is due when the painter's pace says so, and never without one:
+// the scan paints before each read only then.
+TEST(TextConsole, AFrameIsDueOnlyWhenItsObserverSaysSo) {
+  struct Pace : ScreenObserver {
+    void screenChanged(const TextConsole&) override {}
+    bool frameDue() override { return due; }
+    bool due = false;
+  } pace;
+  TextConsole console(&pace);
+  EXPECT_FALSE(console.frameDue());
+  pace.due = true;
+  EXPECT_TRUE(console.frameDue());
+  EXPECT_FALSE(TextConsole().frameDue());
+}
+
 TEST(TextConsole, ClearBlanksInCurrentColourAndHomesCursor) {
   TextConsole console;
   console.setColour(colour::yellow, colour::blue);
