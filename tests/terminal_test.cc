@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -392,7 +393,9 @@ INSTANTIATE_TEST_SUITE_P(Terminal, CtrlZRounds,
 // The number after `words` on the screen; -1 when the words are not there.
 int numberAfter(const std::string& shown, const std::string& words) {
   std::size_t at = shown.find(words);
-  return at == std::string::npos ? -1 : std::atoi(shown.c_str() + at + words.size());
+  return at == std::string::npos
+             ? -1
+             : static_cast<int>(std::strtol(shown.c_str() + at + words.size(), nullptr, 10));
 }
 
 // Waiting for another run's lock, the run takes signals in its stride: a
