@@ -50,10 +50,9 @@ std::string jsonCounts(const std::optional<UsageTallies>& tallies) {
 
 std::string jsonEntry(const CountedPeriod& period) {
   std::string logs = "[";
-  for (const std::string& path : period.logNames) {
+  for (const std::string& name : period.logNames) {
     if (logs.size() > 1) logs += ", ";
-    // The directory is the one the run was given, the same for every log.
-    logs += jsonString(path.substr(path.rfind('/') + 1));
+    logs += jsonString(name);
   }
   return "{\"first\": \"" + isoDateText(period.dates.first) + "\", \"last\": \"" +
          isoDateText(period.dates.last) + "\", \"complete\": " + (period.soFar ? "false" : "true") +

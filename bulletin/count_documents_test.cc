@@ -10,7 +10,7 @@ namespace {
 TEST(CountsJson, ALogsNameIsAJsonStringWhateverBytesItHolds) {
   CountedPeriod day;
   day.dates = {{2026, 12, 22}, {2026, 12, 22}};
-  day.logNames = {"logs/12\"2\\1 \x01\x1f.LOG"};
+  day.logNames = {"12\"2\\1 \x01\x1f.LOG"};
   day.tallies = UsageTallies{};
   const std::string json = countsJson({PeriodLength::day, false, {day}});
   EXPECT_NE(json.find(R"("logs": ["12\"2\\1 \u0001\u001f.LOG"])"), std::string::npos) << json;

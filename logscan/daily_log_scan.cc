@@ -63,7 +63,8 @@ DayOfHistory scanDay(FileSystem& files, const std::string& directory, const Cale
                      ScanProgress& progress) {
   DayOfHistory day{date, "", std::nullopt, ""};
   FoundLog found = openLogOf(files, directory, date, day.unreadable);
-  day.logName = found.name;
+  // The log's own name: the directory is the one the run was given.
+  day.logName = found.name.substr(found.name.rfind('/') + 1);
   if (found.fd < 0) {
     if (day.unreadable.empty()) day.logName.clear();
     return day;
