@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "tests/testing/binary_run.h"
 #include "tests/testing/fake_services.h"
@@ -580,6 +581,38 @@ TEST(Permissions, ALogThatIsAFifoIsReadAndOneOfAnotherUserOrADeviceIsRefused) {
   EXPECT_EQ(refused.errors,
             "tallyboard: Cannot read log file 122194.LOG: a device, not a log file.\n");
   EXPECT_FALSE(std::filesystem::exists("TODAY.ANS"));
+}
+
+// A run of the board's user reads a FIFO of its own, and one of root's: the
+// refusal is for FIFOs of users other than the one running, and root.
+TEST(Permissions, ARunOfTheBoardsUserReadsAFifoOfItsOwnAndOneOfRoots) {
+  auto runAs = asBoardUser();
+  if (!runAs) GTEST_SKIP() << "running as root without setpriv: no way to run as another user";
+  if (::geteuid() != 0) GTEST_SKIP() << "only root makes FIFOs of both users";
+  for (bool ofTheBoard : {true, false}) {
+    ScratchDirectory scratch;
+    ownedByTheBoard(".");
+    ASSERT_EQ(::mkfifo("122194.LOG", 0644), 0);
+    if (ofTheBoard) ownedByTheBoard("122194.LOG");
+    BinaryRun fromFifo({"--date=1994-12-21", "today"});
+    fromFifo.fakeClock = false;
+    fromFifo.runAs = *runAs;
+    pid_t run = fromFifo.start(scratch.path());
+    // Without blocking: a run that refuses the FIFO never opens it.
+    int writer = -1;
+    for (int tries = 0; writer < 0 && tries < 1000; ++tries) {
+      writer = ::open("122194.LOG", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (writer >= 0) {
+      EXPECT_EQ(::write(writer, "++ logon\r\n", 10), 10);
+      ::close(writer);
+    }
+    if (!fromFifo.endsWithin(10)) ::kill(run, SIGKILL);
+    BinaryResult read = fromFifo.finish();
+    EXPECT_EQ(read.exitStatus, 0) << (ofTheBoard ? "its own: " : "root's: ") << read.errors;
+    EXPECT_EQ(readFile("TODAY.ANS").substr(0, 2), "\x01L");
+  }
 }
 
 }  // namespace
