@@ -99,4 +99,11 @@ std::string countsCsv(const CountedPeriods& counted) {
   return csv;
 }
 
+const DataForm* dataFormNamed(std::string_view name) {
+  for (const DataForm& form : dataForms) {
+    if (form.name == name) return &form;
+  }
+  return nullptr;
+}
+
 }  // namespace tallyboard

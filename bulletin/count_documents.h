@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "bulletin/counted_periods.h"
 
@@ -21,5 +22,29 @@ std::string countsJson(const CountedPeriods& counted);
 // RFC 4180 with CR LF line ends: a header row, then a row per period in
 // order, the counts empty for a period without a log. No total row.
 std::string countsCsv(const CountedPeriods& counted);
+
+// What a data form is written from.
+struct CountsToWrite {
+  const CountedPeriods& counted;
+};
+
+// The forms the counts can be had in, one row each: --format takes the
+// name, --help shows the line, and a run writes the whole document its
+// writer makes. Adding a form is a row here and its writer.
+struct DataForm {
+  std::string_view name;
+  std::string (*write)(const CountsToWrite& counts);
+  std::string_view usageLine;  // what the form is, as --help says it
+};
+
+inline const DataForm dataForms[] = {
+    {"json", [](const CountsToWrite& counts) { return countsJson(counts.counted); },
+     "one JSON object"},
+    {"csv", [](const CountsToWrite& counts) { return countsCsv(counts.counted); },
+     "a header row and a row per period"},
+};
+
+// The row named so, exactly; none for a name no row has.
+const DataForm* dataFormNamed(std::string_view name);
 
 }  // namespace tallyboard

@@ -2,13 +2,15 @@
 
 #include <getopt.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
 namespace tallyboard {
 namespace {
 
-const char usage[] =
+const char usageBeforeForms[] =
     "Usage: tallyboard [OPTION]... BASE\n"
     "Counts a day's events in the BBS activity log MMDDYY.LOG in the current\n"
     "directory (or DIR) and writes the bulletins BASE.ANS (ANSI colour) and\n"
@@ -21,9 +23,11 @@ const char usage[] =
     "      --weeks=N          a table of the N weeks (1 to 53, Monday to Sunday)\n"
     "                         that end with the one holding the day\n"
     "      --months=N         a table of the N months (1 to 24) likewise\n"
-    "      --format=FORM      print the counts on stdout as json or csv for other\n"
-    "                         programs, instead of painting and writing bulletins;\n"
-    "                         no BASE then\n"
+    "      --format=FORM      print the counts on stdout for other programs instead\n"
+    "                         of painting and writing bulletins; no BASE then.\n"
+    "                         FORM is one of:\n";
+
+const char usageAfterForms[] =
     "      --logs=DIR         look for the logs in DIR, not the current directory;\n"
     "                         BASE stays relative to the current directory\n"
     "  -h, --help             show this text and exit\n"
@@ -128,10 +132,26 @@ std::optional<int> parseCount(std::string_view text, int most) {
   return count;
 }
 
-std::optional<Form> parseForm(std::string_view text) {
-  if (text == "json") return Form::json;
-  if (text == "csv") return Form::csv;
-  return std::nullopt;
+// "json, csv or html"
+std::string formNames() {
+  std::string names;
+  const std::size_t count = std::size(dataForms);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) names += i + 1 == count ? " or " : ", ";
+    names += dataForms[i].name;
+  }
+  return names;
+}
+
+std::string formLines() {
+  std::size_t widest = 0;
+  for (const DataForm& form : dataForms) widest = std::max(widest, form.name.size());
+  std::string lines;
+  for (const DataForm& form : dataForms) {
+    lines += std::string(27, ' ') + std::string(form.name) +
+             std::string(widest + 2 - form.name.size(), ' ') + std::string(form.usageLine) + "\n";
+  }
+  return lines;
 }
 
 // A table option, or a usage error when another kind of table was asked
@@ -187,10 +207,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
           return usageError(*problem);
         break;
       case formatOption: {
-        auto form = parseForm(optarg);
+        const DataForm* form = dataFormNamed(optarg);
         if (!form)
-          return usageError(std::string("invalid format '") + optarg + "': give json or csv");
-        line.request.form = *form;
+          return usageError(std::string("invalid format '") + optarg + "': give " + formNames());
+        line.request.form = form;
         break;
       }
       case logsOption:
@@ -218,13 +238,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                      : yesterdayGiven ? DayChoice::yesterday
                                       : DayChoice::today;
   for (int i = optind; i < argc; ++i) line.request.baseWords.emplace_back(argv[i]);
-  if (line.request.form != Form::bulletins && !line.request.baseWords.empty() &&
+  if (line.request.form && !line.request.baseWords.empty() &&
       line.action == CommandLine::Action::run)
     return usageError("--format prints the counts on stdout and writes no bulletin: give no BASE");
   return line;
 }
 
-std::string usageText() { return usage; }
+std::string usageText() { return usageBeforeForms + formLines() + usageAfterForms; }
 
 std::string versionText() { return "tallyboard " TALLYBOARD_VERSION "\n"; }
 

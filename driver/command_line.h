@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/count_documents.h"
 #include "platform/date_text.h"
 
 namespace tallyboard {
@@ -17,9 +18,6 @@ enum class Output {
   tableOfMonths,  // `periods` calendar months, likewise
 };
 
-// Where it goes: the bulletins, or the counts on stdout for other programs.
-enum class Form { bulletins, json, csv };
-
 // What a run is asked to do once the options are taken off.
 struct RunRequest {
   DayChoice day = DayChoice::today;
@@ -27,7 +25,8 @@ struct RunRequest {
   std::vector<std::string> baseWords;  // they form BulletinBase
   Output output = Output::dayChart;
   int periods = 1;  // how many rows a table has
-  Form form = Form::bulletins;
+  // The form of the counts for other programs; none: the bulletins.
+  const DataForm* form = nullptr;
   std::string logDirectory = ".";  // where the logs are looked for; BASE is apart
   bool operator==(const RunRequest&) const = default;
 };

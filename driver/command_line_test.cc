@@ -11,7 +11,8 @@ void PrintTo(const CommandLine& line, std::ostream* out) {
   *out << "action " << static_cast<int>(line.action) << ", problem [" << line.problem << "], day "
        << static_cast<int>(r.day) << " " << r.givenDay.year << "-" << r.givenDay.month << "-"
        << r.givenDay.day << ", output " << static_cast<int>(r.output) << " of " << r.periods
-       << ", form " << static_cast<int>(r.form) << ", logs [" << r.logDirectory << "], words";
+       << ", form " << (r.form ? r.form->name : "none") << ", logs [" << r.logDirectory
+       << "], words";
   for (const auto& word : r.baseWords) *out << " [" << word << "]";
 }
 
@@ -46,8 +47,8 @@ RunRequest days(RunRequest request, int days) {
   return table(std::move(request), Output::tableOfDays, days);
 }
 
-RunRequest inForm(RunRequest request, Form form) {
-  request.form = form;
+RunRequest inForm(RunRequest request, std::string_view form) {
+  request.form = dataFormNamed(form);
   return request;
 }
 
@@ -91,12 +92,12 @@ TEST(ParseCommandLine, EveryFormOfEachOption) {
            {{"--we", "1", "x"}, runOf(table(today({"x"}), Output::tableOfWeeks, 1))},
            {{"--months=24", "x"}, runOf(table(today({"x"}), Output::tableOfMonths, 24))},
            {{"--mo=3", "--months=1", "x"}, runOf(table(today({"x"}), Output::tableOfMonths, 1))},
-           {{"--format=json"}, runOf(inForm(today({}), Form::json))},
+           {{"--format=json"}, runOf(inForm(today({}), "json"))},
            {{"--fo", "csv", "--weeks=2", "-d1994-12-21"},
-            runOf(inForm(table(onDay(day, {}), Output::tableOfWeeks, 2), Form::csv))},
-           {{"--format=csv", "--format=json"}, runOf(inForm(today({}), Form::json))},
+            runOf(inForm(table(onDay(day, {}), Output::tableOfWeeks, 2), "csv"))},
+           {{"--format=csv", "--format=json"}, runOf(inForm(today({}), "json"))},
            {{"--format=json", "--help", "x"},
-            {CommandLine::Action::help, inForm(today({"x"}), Form::json), ""}},
+            {CommandLine::Action::help, inForm(today({"x"}), "json"), ""}},
            {{"--logs=/home/bbs/logs", "today"}, runOf(logsIn("/home/bbs/logs", today({"today"})))},
            {{"x", "--logs", "../logs", "--yesterday"}, runOf(logsIn("../logs", yesterday({"x"})))},
            {{"--l=a", "--logs=b", "x"}, runOf(logsIn("b", today({"x"})))},
@@ -144,14 +145,32 @@ TEST(ParseCommandLine, EveryFormOfEachOption) {
            {{"--days=7", "--weeks=2", "x"}, exclusive},
            {{"--weeks=2", "--months=2", "x"}, exclusive},
            {{"--months=2", "--days=2", "x"}, exclusive},
-           {{"--format=xml"}, usageError("invalid format 'xml': give json or csv")},
-           {{"--format=JSON"}, usageError("invalid format 'JSON': give json or csv")},
            {{"--format=json", "x"}, withBase},
            {{"x", "--days=2", "--format=csv"}, withBase},
        }) {
     std::string shown;
     for (const auto& argument : c.arguments) shown += "[" + argument + "]";
     EXPECT_EQ(parseCommandLine(c.arguments), c.expected) << shown;
+  }
+}
+
+// The forms a usage error offers, and those --help shows, are the rows of
+// the table: a row added is offered without another word.
+TEST(ParseCommandLine, AnUnknownFormIsRefusedNamingEveryFormOfTheTable) {
+  const std::string help = usageText();
+  for (const char* typed : {"xml", "JSON", "", "jso"}) {
+    CommandLine line = parseCommandLine({std::string("--format=") + typed});
+    ASSERT_EQ(line.action, CommandLine::Action::usageError) << typed;
+    const std::string lead = std::string("invalid format '") + typed + "': give ";
+    ASSERT_EQ(line.problem.rfind(lead, 0), 0u) << line.problem;
+    std::string offered = line.problem.substr(lead.size());
+    for (const DataForm& form : dataForms) {
+      const std::string name(form.name);
+      EXPECT_NE(offered.find(name), std::string::npos) << line.problem;
+      EXPECT_NE(help.find(" " + name + "  "), std::string::npos) << name;
+      EXPECT_NE(help.find(std::string(form.usageLine) + "\n"), std::string::npos) << name;
+      EXPECT_EQ(parseCommandLine({"--format=" + name}).request.form, &form);
+    }
   }
 }
 

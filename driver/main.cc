@@ -54,29 +54,16 @@ int runOnTheRealSystem(const RunRequest& request) {
   return status;
 }
 
-// Nothing waits for a key when the counts go to other programs.
-class NoKeyboard : public Keyboard {
- public:
-  int pendingKeys() override { return 1; }
-  void waitForKey(std::int64_t) override {}
-};
-
 // The counts for other programs: stdout carries the document alone and
 // stderr every failure, and the terminal's modes are left as they are.
 int countForOtherPrograms(const RunRequest& request) {
   writeFailuresComeBackAsErrors();
   PosixFileSystem files;
   SystemClock clock;
-  SignalJobControl jobs;
-  SteadyTicker ticker(jobs);
-  NullSink noScreen;
-  FramePainter painter(noScreen, ticker, jobs);
-  TextConsole console(&painter);
-  NoKeyboard keyboard;
   FdSink errorOutput(STDERR_FILENO);
   FdDataOutput counts(STDOUT_FILENO, "standard output");
-  Services services{files, clock, ticker, keyboard, console, painter, errorOutput, false, &counts};
-  return runProgram(request, services);
+  DataServices services{files, clock, errorOutput, counts};
+  return runDataForm(request, services);
 }
 
 // The help and the version are read, or piped to a pager that may take
@@ -109,6 +96,6 @@ int main(int argc, char** argv) {
     case CommandLine::Action::run:
       break;
   }
-  if (command.request.form != Form::bulletins) return countForOtherPrograms(command.request);
+  if (command.request.form) return countForOtherPrograms(command.request);
   return runOnTheRealSystem(command.request);
 }

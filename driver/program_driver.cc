@@ -88,15 +88,14 @@ void requireEveryLogRead(const CountedPeriods& counted) {
   }
 }
 
-// The counts on stdout: nothing painted, no bulletin, no pause. The
-// document is whole before its first byte is written.
-void writeCounts(const RunRequest& request, Services& services) {
+// The document is whole before its first byte is written.
+void writeCounts(const RunRequest& request, DataServices& services) {
   const RunDay day = dayOfRun(request, services.clock);
   requireDateText(day.date);
   NoScanProgress quietly;
   CountedPeriods counted = countLogs(request, day, services.files, quietly);
   requireEveryLogRead(counted);
-  services.dataOutput->write(request.form == Form::json ? countsJson(counted) : countsCsv(counted));
+  services.standardOutput.write(request.form->write({counted}));
 }
 
 void writeBulletinsOf(const RunRequest& request, Services& services) {
@@ -122,24 +121,39 @@ void writeBulletinsOf(const RunRequest& request, Services& services) {
   console.writeLine("DONE!");
 }
 
-void run(const RunRequest& request, Services& services) {
-  if (request.form == Form::bulletins)
-    writeBulletinsOf(request, services);
-  else
-    writeCounts(request, services);
+// Every failure of a run, of whichever kind, ends here: `report` says it
+// where the run's reader will see it.
+template <typename Body, typename Report>
+int trapped(const Body& body, const Report& report) {
+  try {
+    body();
+  } catch (const Failure& failure) {
+    report(failure.what(), failure.detail());
+    return exitFailed;
+  } catch (const std::bad_alloc&) {
+    report("Out of memory.", "");
+    return exitFailed;
+  } catch (const std::exception& unexpected) {
+    report(unexpected.what(), "");
+    return exitFailed;
+  }
+  return exitDone;
 }
 
-int trap(Services& services, const std::string& message, const std::string& detail) {
+void reportOn(ByteSink& errorOutput, const std::string& message, const std::string& detail) {
+  std::string report = "tallyboard: " + message;
+  if (!detail.empty()) report += " (" + detail + ")";
+  errorOutput.write(printableText(report) + "\n");
+}
+
+void trap(Services& services, const std::string& message, const std::string& detail) {
   services.console.setColour(colour::yellow, colour::blue);
   services.console.writeLine(printableText(message));
   if (services.errorOutputIsTheScreen) {
     if (!detail.empty()) services.console.writeLine(printableText(detail));
-    return exitFailed;
+    return;
   }
-  std::string report = "tallyboard: " + message;
-  if (!detail.empty()) report += " (" + detail + ")";
-  services.errorOutput.write(printableText(report) + "\n");
-  return exitFailed;
+  reportOn(services.errorOutput, message, detail);
 }
 
 }  // namespace
@@ -158,18 +172,19 @@ RunDay dayOfRun(const RunRequest& request, Clock& clock) {
 }
 
 int runProgram(const RunRequest& request, Services& services) {
-  int status = exitDone;
-  try {
-    run(request, services);
-  } catch (const Failure& failure) {
-    status = trap(services, failure.what(), failure.detail());
-  } catch (const std::bad_alloc&) {
-    status = trap(services, "Out of memory.", "");
-  } catch (const std::exception& unexpected) {
-    status = trap(services, unexpected.what(), "");
-  }
+  int status = trapped([&] { writeBulletinsOf(request, services); },
+                       [&](const std::string& message, const std::string& detail) {
+                         trap(services, message, detail);
+                       });
   services.painter.paintLast(services.console);
   return status;
+}
+
+int runDataForm(const RunRequest& request, DataServices& services) {
+  return trapped([&] { writeCounts(request, services); },
+                 [&](const std::string& message, const std::string& detail) {
+                   reportOn(services.errorOutput, message, detail);
+                 });
 }
 
 }  // namespace tallyboard

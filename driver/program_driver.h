@@ -30,4 +30,9 @@ RunDay dayOfRun(const RunRequest& request, Clock& clock);
 // status; every failure ends in the one trap here.
 int runProgram(const RunRequest& request, Services& services);
 
+// A run whose counts go to other programs in `request.form`: nothing is
+// painted and no key waited for. The same trap, with stderr alone to say
+// what failed.
+int runDataForm(const RunRequest& request, DataServices& services);
+
 }  // namespace tallyboard

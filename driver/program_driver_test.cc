@@ -107,15 +107,15 @@ TEST(RunProgram, ReadsTheClockOnceForTheWholeRun) {
 // Refused before any log is touched: a table's earlier days have logs of
 // their own that would otherwise be read (or waited for) in vain.
 TEST(RunProgram, ADayThatNoDateTextNamesEndsInTheTrapBeforeAnyLogIsRead) {
-  for (Form form : {Form::bulletins, Form::json}) {
+  for (const DataForm* form : {static_cast<const DataForm*>(nullptr), dataFormNamed("json")}) {
     for (int periods : {1, 2}) {
-      SCOPED_TRACE(::testing::Message() << "json " << (form == Form::json) << ", days " << periods);
+      SCOPED_TRACE(::testing::Message() << "json " << (form != nullptr) << ", days " << periods);
       ScratchDirectory scratch;
       writeFile("123199.LOG", sampleLog);
       writeFile("010100.LOG", sampleLog);
       RunRequest request;
       request.form = form;
-      if (form == Form::bulletins) request.baseWords = {"today"};
+      if (!form) request.baseWords = {"today"};
       request.output = periods == 1 ? Output::dayChart : Output::tableOfDays;
       request.periods = periods;
       PosixFileSystem real;

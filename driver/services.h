@@ -26,8 +26,14 @@ struct Services {
   ByteSink& errorOutput;
   // Then a failure's detail is painted below its message instead.
   bool errorOutputIsTheScreen = false;
-  // stdout, when the run prints the counts for other programs.
-  DataOutput* dataOutput = nullptr;
+};
+
+// What a run that writes the counts for other programs touches.
+struct DataServices {
+  FileSystem& files;
+  Clock& clock;
+  ByteSink& errorOutput;       // stderr
+  DataOutput& standardOutput;  // stdout
 };
 
 }  // namespace tallyboard

@@ -12,6 +12,7 @@
 #include "console/keyboard.h"
 #include "console/text_console.h"
 #include "platform/byte_sink.h"
+#include "platform/data_output.h"
 #include "platform/date_text.h"
 #include "platform/file_system.h"
 #include "platform/job_control.h"
@@ -84,6 +85,12 @@ class FakeKeyboard : public Keyboard {
 };
 
 // Takes at most `room` bytes, as a screen nobody reads would.
+class StringDataOutput : public DataOutput {
+ public:
+  void write(std::string_view bytes) override { text.append(bytes); }
+  std::string text;
+};
+
 class StringSink : public ByteSink {
  public:
   bool write(std::string_view bytes) override {

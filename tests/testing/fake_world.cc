@@ -13,6 +13,10 @@ int FakeWorld::run(const std::vector<std::string>& baseWords, FileSystem& files)
 }
 
 int FakeWorld::run(const RunRequest& request, FileSystem& files) {
+  if (request.form) {
+    DataServices services{files, clock, errorOutput, standardOutput};
+    return runDataForm(request, services);
+  }
   Services services{files,   clock,   ticker,      keyboard,
                     console, painter, errorOutput, errorOutputIsTheScreen};
   return runProgram(request, services);

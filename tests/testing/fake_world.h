@@ -26,6 +26,7 @@ struct FakeWorld {
   FramePainter painter{sink, ticker, jobs};
   TextConsole console{&painter};
   StringSink errorOutput;
+  StringDataOutput standardOutput;
   bool errorOutputIsTheScreen = false;
 };
 
