@@ -17,6 +17,10 @@ constexpr int maxLinksFollowed = 40;
 
 bool isHere(const std::string& name) { return name.empty() || name == "."; }
 
+// Root may write anywhere anyway, and a sysop setting the board up as root
+// makes such links; any other user's link may lead only to what is theirs.
+bool trusted(uid_t linkOwner) { return linkOwner == ::geteuid() || linkOwner == 0; }
+
 }  // namespace
 
 std::string userName(uid_t user) {
@@ -49,19 +53,22 @@ CheckedEntry CheckedWalk::directory(const std::vector<PathName>& names, bool abs
 }
 
 CheckedEntry CheckedWalk::entry(const CheckedEntry& directory, const PathName& name) {
-  return openForReading(within(copyOf(directory.directory.fd(), directory.path), name));
+  return openForReading(
+      within(copyOf(directory.directory.fd(), directory.path, directory.below), name));
 }
 
 CheckedWalk::Place CheckedWalk::start(bool absolute, const std::string& path) {
   Place place{
       FileHandle(files_, files_.openAt(AT_FDCWD, absolute ? "/" : ".", O_PATH | O_DIRECTORY, 0)),
-      path};
+      path, std::nullopt};
   if (place.fd.fd() < 0) failDirectory(path, -place.fd.fd());
   return place;
 }
 
-CheckedWalk::Place CheckedWalk::copyOf(int directoryFd, const std::string& path) {
-  Place place{FileHandle(files_, files_.openAt(directoryFd, ".", O_PATH | O_DIRECTORY, 0)), path};
+CheckedWalk::Place CheckedWalk::copyOf(int directoryFd, const std::string& path,
+                                       const std::optional<ForeignLinkTarget>& below) {
+  Place place{FileHandle(files_, files_.openAt(directoryFd, ".", O_PATH | O_DIRECTORY, 0)), path,
+              below};
   if (place.fd.fd() < 0) failDirectory(path, -place.fd.fd());
   return place;
 }
@@ -70,8 +77,15 @@ CheckedWalk::Place CheckedWalk::through(Place from, const std::vector<PathName>&
   for (std::size_t i = 0; i < names.size(); ++i) {
     const PathName& part = names[i];
     if (isHere(part.name)) continue;
+    const bool up = part.name == "..";
+    std::optional<ForeignLinkTarget> below = from.below;
+    if (up) {
+      climbUp(below);
+    } else if (below) {
+      ++below->depth;
+    }
     std::string name =
-        part.anyCase && part.name != ".."
+        part.anyCase && !up
             ? findEntry(files_, from.fd.fd(), part.name, refusal_).value_or(part.name)
             : part.name;
     std::string path = joinPath(from.path, name);
@@ -84,11 +98,13 @@ CheckedWalk::Place CheckedWalk::through(Place from, const std::vector<PathName>&
     }
     struct stat info = statOf(next.fd());
     if (S_ISLNK(info.st_mode)) {
-      from = Place{followToDirectory(from, next, info.st_uid).fd, path};
+      Place target = followToDirectory(from, next, info.st_uid, path);
+      target.path = path;
+      from = std::move(target);
       continue;
     }
     // Not a directory: the next step, or the open for reading, says so.
-    from = Place{std::move(next), path};
+    from = Place{std::move(next), path, std::move(below)};
   }
   return from;
 }
@@ -97,6 +113,10 @@ CheckedWalk::Reached CheckedWalk::within(Place directory, const PathName& part) 
   std::string name =
       part.anyCase ? findEntry(files_, directory.fd.fd(), part.name, refusal_).value_or(part.name)
                    : part.name;
+  if (name == "..") {
+    std::optional<ForeignLinkTarget> below = directory.below;
+    climbUp(below);
+  }
   FileHandle entry(
       files_, files_.openAt(directory.fd.fd(), isHere(name) ? "." : name, O_PATH | O_NOFOLLOW, 0));
   if (entry.fd() == -ENOENT) return {std::move(directory), name, std::nullopt};
@@ -117,12 +137,25 @@ std::vector<PathName> CheckedWalk::linkText(const FileHandle& link) {
 }
 
 CheckedWalk::Place CheckedWalk::followToDirectory(const Place& at, const FileHandle& link,
-                                                  uid_t linkOwner) {
+                                                  uid_t linkOwner, const std::string& linkPath) {
   std::vector<PathName> names = linkText(link);
   bool absolute = names.front().name.empty() && names.size() > 1;
-  Place target = through(absolute ? start(true, "/") : copyOf(at.fd.fd(), at.path), names);
+  Place target =
+      through(absolute ? start(true, "/") : copyOf(at.fd.fd(), at.path, at.below), names);
   checkLink(linkOwner, statOf(target.fd.fd()).st_uid, "a directory");
+  if (!trusted(linkOwner)) target.below = ForeignLinkTarget{linkOwner, linkPath, 0};
   return target;
+}
+
+// The kernel takes a ".." to the parent of where the link led, which its
+// maker chose: only from below that directory does it stay in the maker's
+// own tree.
+void CheckedWalk::climbUp(std::optional<ForeignLinkTarget>& below) const {
+  if (!below) return;
+  if (below->depth == 0)
+    throw Failure(refusal_ + ": \"..\" climbs out of " + below->linkPath + ", a link of user " +
+                  userName(below->linkOwner) + ".");
+  --below->depth;
 }
 
 CheckedWalk::Reached CheckedWalk::followToEntry(const Place& at, const FileHandle& link,
@@ -131,7 +164,8 @@ CheckedWalk::Reached CheckedWalk::followToEntry(const Place& at, const FileHandl
   bool absolute = names.front().name.empty() && names.size() > 1;
   PathName last = names.back();
   names.pop_back();
-  Place directory = through(absolute ? start(true, "/") : copyOf(at.fd.fd(), at.path), names);
+  Place directory =
+      through(absolute ? start(true, "/") : copyOf(at.fd.fd(), at.path, at.below), names);
   Reached target = within(std::move(directory), last);
   if (target.info) {
     checkLink(linkOwner, target.info->st_uid,
@@ -142,10 +176,8 @@ CheckedWalk::Reached CheckedWalk::followToEntry(const Place& at, const FileHandl
   return target;
 }
 
-// Root may write anywhere anyway, and a sysop setting the board up as root
-// makes such links; any other user's link may lead only to what is theirs.
 void CheckedWalk::checkLink(uid_t linkOwner, uid_t targetOwner, const char* target) const {
-  if (linkOwner == ::geteuid() || linkOwner == 0 || linkOwner == targetOwner) return;
+  if (trusted(linkOwner) || linkOwner == targetOwner) return;
   throw Failure(refusal_ + ": a link of user " + userName(linkOwner) + " to " + target +
                 " of user " + userName(targetOwner) + ".");
 }
@@ -165,7 +197,8 @@ CheckedEntry CheckedWalk::openForReading(Reached reached) {
       {},
       std::move(reached.name),
       reached.info,
-      reached.directory.path.empty() ? "." : reached.directory.path};
+      reached.directory.path.empty() ? "." : reached.directory.path,
+      std::move(reached.directory.below)};
   if (entry.directory.fd() < 0) failDirectory(entry.path, -entry.directory.fd());
   entry.directoryInfo = statOf(entry.directory.fd());
   return entry;

@@ -11,6 +11,15 @@
 
 namespace tallyboard {
 
+// The directory a link of another user led to, as the walk stands below
+// it: a ".." may climb back to it and no further, since the link's maker
+// chose where that ".." lands.
+struct ForeignLinkTarget {
+  uid_t linkOwner = 0;
+  std::string linkPath;  // as the walk found it, for messages
+  int depth = 0;         // of the walk's place below the link's target
+};
+
 // Where a checked walk led: the directory that holds the entry, open for
 // reading, and the entry's name there. Everything done after the walk goes
 // through `directory`, so a link swapped in after the check changes nothing.
@@ -20,6 +29,7 @@ struct CheckedEntry {
   std::string name;
   std::optional<struct stat> info;  // none for a file still to be made
   std::string path;                 // the directory's path as the walk found it, for messages
+  std::optional<ForeignLinkTarget> below;  // where `directory` lies below one
 };
 
 // One name of a path, and whether it matches an entry whatever the case of
@@ -42,7 +52,10 @@ std::vector<PathName> splitPath(const std::string& path, std::string_view separa
 // only when the running user or root made it, or when its maker also owns
 // what it leads to (for a file still to be made, the directory it would be
 // made in). Otherwise: Failure "<refusal>: a link of user U to a directory
-// of user V.". A directory that cannot be reached: Failure
+// of user V.". A ".." that would climb out of a directory that a link of
+// another user (neither root nor the running user) led to: Failure
+// "<refusal>: \"..\" climbs out of L, a link of user U.". A directory
+// that cannot be reached: Failure
 // "<directoryFailure> <path>: <reason>.", any other error "<refusal>: <reason>.".
 class CheckedWalk {
  public:
@@ -59,6 +72,7 @@ class CheckedWalk {
   struct Place {
     FileHandle fd;  // O_PATH
     std::string path;
+    std::optional<ForeignLinkTarget> below;
   };
   struct Reached {
     Place directory;
@@ -67,10 +81,13 @@ class CheckedWalk {
   };
 
   Place start(bool absolute, const std::string& path);
-  Place copyOf(int directoryFd, const std::string& path);
+  Place copyOf(int directoryFd, const std::string& path,
+               const std::optional<ForeignLinkTarget>& below);
   Place through(Place from, const std::vector<PathName>& names);
   Reached within(Place directory, const PathName& name);
-  Place followToDirectory(const Place& at, const FileHandle& link, uid_t linkOwner);
+  Place followToDirectory(const Place& at, const FileHandle& link, uid_t linkOwner,
+                          const std::string& linkPath);
+  void climbUp(std::optional<ForeignLinkTarget>& below) const;
   Reached followToEntry(const Place& at, const FileHandle& link, uid_t linkOwner);
   std::vector<PathName> linkText(const FileHandle& link);
   void checkLink(uid_t linkOwner, uid_t targetOwner, const char* target) const;

@@ -356,6 +356,108 @@ INSTANTIATE_TEST_SUITE_P(
                                    "a file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The board's user owns a directory inside one of root's, as /home/bbs sits
+// in /home, and links to it from its bulletin directory: a ".." after that
+// link lands where the link's maker chose, in root's directory.
+struct DotDotCase {
+  const char* name;
+  std::vector<LinkSpec> links;
+  const char* base;
+  const char* logs;     // none: the day's log beside root's bulletins
+  const char* written;  // where the colour bulletin lands; none: refused with `errors`
+  const char* errors = "";
+};
+
+void PrintTo(const DotDotCase& c, std::ostream* out) { *out << c.name; }
+
+class DotDotAfterALink : public ::testing::TestWithParam<DotDotCase> {};
+
+TEST_P(DotDotAfterALink, ClimbsOnlyOutOfWhatTheRunOrRootLinkedTo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "not running as root";
+  const DotDotCase& c = GetParam();
+  ScratchDirectory scratch;
+  ::chmod(".", 0755);
+  makeDirectory("gfiles", boardUser);
+  makeDirectory("board", boardUser);
+  makeDirectory("board/sub", boardUser);
+  writeFile("122194.LOG", "++ logon\r\n");
+  writeFile("TODAY.ANS", "root's colour");
+  ::chmod("TODAY.ANS", 0600);
+  makeDirectory("rlogs", 0);
+  ::chmod("rlogs", 0700);
+  writeFile("rlogs/122194.LOG", "++ logon\r\n++ logon\r\n");
+  ::chmod("rlogs/122194.LOG", 0600);
+  for (const LinkSpec& link : c.links) makeLinkAs(link.maker, link.text, link.path);
+  const auto rootBefore = snapshot(".");
+  const auto rootLogsBefore = snapshot("rlogs");
+
+  BinaryRun run({c.base});
+  if (c.logs) run.arguments.insert(run.arguments.begin(), std::string("--logs=") + c.logs);
+  BinaryResult result = run.run(scratch.path());
+  if (c.written) {
+    EXPECT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_EQ(readFile(c.written).substr(0, 2), "\x01L");
+  } else {
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.errors, c.errors);
+    EXPECT_EQ(snapshot("."), rootBefore) << "root's bulletin as it was";
+    EXPECT_FALSE(std::filesystem::exists("board/TODAY.ANS"));
+  }
+  EXPECT_EQ(snapshot("rlogs"), rootLogsBefore);
+  for (const char* directory : {".", "gfiles", "board"})
+    EXPECT_EQ(leftoverTemporaries(directory), std::vector<std::string>{}) << directory;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Permissions, DotDotAfterALink,
+    ::testing::Values(
+        DotDotCase{"ofTheBoardInTheBulletinBase",
+                   {{"gfiles/up", "../board", boardUser}},
+                   "gfiles/up/../today",
+                   nullptr,
+                   nullptr,
+                   "tallyboard: Cannot write bulletin gfiles/up/../TODAY.ANS: \"..\" climbs out of "
+                   "gfiles/up, a link of user nobody.\n"},
+        DotDotCase{"ofTheBoardInTheLogDirectory",
+                   {{"gfiles/up", "../board", boardUser}},
+                   "today",
+                   "gfiles/up/../rlogs",
+                   nullptr,
+                   "tallyboard: Cannot read log file gfiles/up/../rlogs/122194.LOG: \"..\" climbs "
+                   "out of gfiles/up, a link of user nobody.\n"},
+        // Root's link vouches for nothing that a link it leads to chose.
+        DotDotCase{"aChainOfRootThenOfTheBoard",
+                   {{"gfiles/up", "../board", boardUser}, {"gfiles/hop", "up", 0}},
+                   "gfiles/hop/../today",
+                   nullptr,
+                   nullptr,
+                   "tallyboard: Cannot write bulletin gfiles/hop/../TODAY.ANS: \"..\" climbs out "
+                   "of gfiles/up, a link of user nobody.\n"},
+        DotDotCase{"aChainOfTheBoardInTheLogDirectory",
+                   {{"gfiles/up", "../board", boardUser}, {"gfiles/hop", "up", boardUser}},
+                   "today",
+                   "gfiles/hop/../rlogs",
+                   nullptr,
+                   "tallyboard: Cannot read log file gfiles/hop/../rlogs/122194.LOG: \"..\" climbs "
+                   "out of gfiles/hop, a link of user nobody.\n"},
+        DotDotCase{"ofRootInTheBulletinBase",
+                   {{"gfiles/up", "../board", 0}},
+                   "gfiles/up/../today",
+                   nullptr,
+                   "TODAY.ANS"},
+        DotDotCase{"ofRootInTheLogDirectory",
+                   {{"gfiles/up", "../board", 0}},
+                   "today",
+                   "gfiles/up/../rlogs",
+                   "TODAY.ANS"},
+        DotDotCase{"ofTheBoardBelowWhereItLeads",
+                   {{"gfiles/up", "../board", boardUser}},
+                   "gfiles/up/sub/../today",
+                   nullptr,
+                   "board/TODAY.ANS"},
+        DotDotCase{"withoutALink", {}, "board/sub/../../today", "board/../rlogs", "TODAY.ANS"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The board's user swaps its bulletin directory for a link to root's, and
 // back, as fast as it can, while root runs again and again: the check and
 // the write must be of one and the same directory.
