@@ -68,16 +68,22 @@ void reportUnreadableLogs(const CountedPeriods& counted, ByteSink& errorOutput) 
   }
 }
 
-BulletinLines scanForBulletin(const RunRequest& request, const RunDay& day, Services& services,
-                              ProgressBanner& banner) {
+// What the bulletins will hold; for a table also its periods, whose
+// unreadable logs are told only once the table stands.
+struct ScannedBulletin {
+  BulletinLines lines;
+  CountedPeriods table;
+};
+
+ScannedBulletin scanForBulletin(const RunRequest& request, const RunDay& day, Services& services,
+                                ProgressBanner& banner) {
   if (request.output != Output::dayChart) {
     CountedPeriods counted = countLogs(request, day, services.files, banner);
-    reportUnreadableLogs(counted, services.errorOutput);
-    return [counted](ChartVariant variant) { return historyLines(counted, variant); };
+    return {[counted](ChartVariant variant) { return historyLines(counted, variant); }, counted};
   }
   UsageTallies tallies = scanDailyLog(services.files, request.logDirectory, day.date, banner);
   const CalendarDate date = day.date;
-  return [tallies, date](ChartVariant variant) { return chartLines(tallies, date, variant); };
+  return {[tallies, date](ChartVariant variant) { return chartLines(tallies, date, variant); }, {}};
 }
 
 // Other programs would take a gap for a quiet day: a log that cannot be
@@ -108,11 +114,12 @@ void writeBulletinsOf(const RunRequest& request, Services& services) {
   std::string bulletinBase = bulletinBaseFrom(request.baseWords);
   RandomSequence sequence;
   ProgressBanner banner(console, sequence);
-  BulletinLines bulletin = scanForBulletin(request, day, services, banner);
+  ScannedBulletin bulletin = scanForBulletin(request, day, services, banner);
   banner.bringScreenUpToDate();
   BulletinOutputs outputs{services.files, console, services.ticker, services.errorOutput,
                           [&] { services.painter.paint(console); }};
-  writeBulletins(outputs, bulletinBase, bulletin);
+  writeBulletins(outputs, bulletinBase, bulletin.lines);
+  reportUnreadableLogs(bulletin.table, services.errorOutput);
   services.painter.paint(console);
   pauseForKey(services.keyboard, services.ticker,
               [&] { services.painter.repaintIfResumed(console); });

@@ -3,7 +3,8 @@
 # what this machine lacks. "build" installs what building and running
 # tallyboard needs; without an argument, also what its tests, sanitizers,
 # fuzzing, format and static checks and package check need (systemd for
-# its systemd-analyze, which checks the example service; nothing starts it).
+# its systemd-analyze, which checks the example service; nothing starts it;
+# git, which the planted-fault tool and its test call).
 # Does nothing when all is there.
 set -euo pipefail
 
@@ -11,7 +12,7 @@ build=(cmake ninja-build g++)
 everything=("${build[@]}" pkg-config libgtest-dev libgmock-dev libbenchmark-dev
             libvterm-dev faketime tmux clang libclang-rt-dev dpkg-dev file
             man-db groff-base bsdextrautils clang-format-14 clang-tidy-14 dash qemu-user lintian
-            systemd strace python3)
+            systemd strace python3 git)
 case "${1:-}" in
   build) packages=("${build[@]}") ;;
   "") packages=("${everything[@]}") ;;

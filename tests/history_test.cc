@@ -211,6 +211,12 @@ TEST(History, ALogThatCannotBeReadInTheMiddleShowsAsAQuestionMarkAndIsNamed) {
   EXPECT_EQ(lines[14], row("Average", {"6667.7", "0.2", "0.3", "0.3", "0.2", "1.3", "1.0"}));
   EXPECT_EQ(lines[16], "? a log that could not be read");
 
+  // No row shows anything when the table is not written: only the failure.
+  result = BinaryRun({"--date=2026-12-22", "--days=7", "nope/week"}).run(".");
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.errors,
+            "tallyboard: Cannot create a file in directory nope: No such file or directory.\n");
+
   // Its week would be short of a day: the whole row is "?", Logs and all.
   ASSERT_EQ(BinaryRun({"--date=2026-12-22", "--weeks=2", "weeks"}).run(".").exitStatus, 0);
   lines = bulletinLines(readFile("WEEKS.ASC"));
