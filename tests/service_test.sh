@@ -78,12 +78,43 @@ add_log() {
   printf '++ (0012) user42 Logon 3 - Node 1\r\n' >"$1/home/bbs/logs/$2.LOG"
 }
 
-# Each ExecStart= line in turn, as systemd runs them: in WorkingDirectory=,
-# with the paths of the board moved into the scratch board; the service
-# fails at the first line that fails and runs no line after it. Sets
-# service_status to 0 or 1, as systemd would see the service end.
+in_directory() { (cd "$1" && "${@:2}"); }
+
+# ProtectSystem=strict with ProtectHome=read-only, as systemd's private
+# mount namespace makes them for a run: the board, which stands for the
+# whole file system here, read-only but for the directories ReadWritePaths=
+# names, each bound writable first and kept so under the read-only bind.
+# The run starts in WorkingDirectory= only once the mounts stand, as a
+# directory entered before them would still be the writable one.
+cat >"$scratch/sandboxed" <<'EOF'
+#!/bin/sh
+set -e
+board=$1 writable=$2 directory=$3
+shift 3
+for path in $writable; do mount --bind "$path" "$path"; done
+mount --rbind "$board" "$board"
+mount -o remount,bind,ro "$board"
+cd "$directory"
+exec "$@"
+EOF
+chmod +x "$scratch/sandboxed"
+sandboxed() {
+  [ "$(unit_values ProtectSystem)" = strict ] && [ "$(unit_values ProtectHome)" = read-only ] || {
+    echo "the sandbox this test makes is no longer the unit's: ProtectSystem=strict, ProtectHome=read-only" >&2
+    exit 1
+  }
+  local writable
+  writable=$(unit_values ReadWritePaths | sed "s#/home/bbs#$board/home/bbs#g" | tr '\n' ' ')
+  unshare --mount --propagation private "$scratch/sandboxed" "$board" "$writable" "$@"
+}
+
+# Each ExecStart= line in turn, as systemd runs them: in WorkingDirectory=
+# (through "sandboxed" when it is given after the board), with the paths of
+# the board moved into the scratch board; the service fails at the first
+# line that fails and runs no line after it. Sets service_status to 0 or 1,
+# as systemd would see the service end.
 run_service() {
-  local board=$1 directory command stdout=/dev/stdout
+  local board=$1 start=${2:-in_directory} directory command stdout=/dev/stdout
   [ "$(unit_values StandardOutput)" = null ] && stdout=/dev/null
   service_status=0
   directory=$(unit_values WorkingDirectory)
@@ -97,7 +128,8 @@ run_service() {
     local ignore_failure=false
     [ "${command#-}" != "$command" ] && ignore_failure=true command=${command#-}
     eval "set -- $command"
-    (cd "$board$directory" && LD_PRELOAD=$fake_time FAKETIME="@$night" "$@" >"$stdout") || $ignore_failure || { service_status=1; break; }
+    "$start" "$board$directory" env LD_PRELOAD="$fake_time" FAKETIME="@$night" "$@" >"$stdout" ||
+      $ignore_failure || { service_status=1; break; }
   done < <(unit_values ExecStart)
 }
 
@@ -145,7 +177,42 @@ check_night_without_log() {
   echo "without the day's log the service fails, and the week's table is written all the same"
 }
 
+# A bulletin that is a link into another directory (the board's own text
+# directory here) is replaced where the link leads: outside ReadWritePaths=
+# the sandbox refuses it, as README warns, and with that directory added
+# there, as README says, the run writes it.
+check_bulletin_linked_elsewhere() {
+  local board=$scratch/linked night='1994-12-22 00:05:00' unit_as_installed=$unit
+  make_board "$board"
+  for day in 121594 121694 121794 121894 121994 122094 122194; do add_log "$board" "$day"; done
+  mkdir "$board/home/bbs/text"
+  printf 'an old chart\r\n' >"$board/home/bbs/text/TODAY.ANS"
+  ln -s ../text/TODAY.ANS "$board/home/bbs/gfiles/TODAY.ANS"
+  run_service "$board" sandboxed 2>"$scratch/errors"
+  cat "$scratch/errors"
+  [ "$service_status" -ne 0 ] || { echo "the sandbox let the run write outside ReadWritePaths="; exit 1; }
+  grep -qxF 'tallyboard: Cannot write bulletin TODAY.ANS: Read-only file system.' "$scratch/errors"
+  grep -q 'an old chart' "$board/home/bbs/text/TODAY.ANS"
+
+  unit=$scratch/with-text/tallyboard.service
+  mkdir -p "${unit%/*}"
+  sed 's#^ReadWritePaths=.*#& /home/bbs/text#' "$unit_as_installed" >"$unit"
+  run_service "$board" sandboxed 2>"$scratch/errors"
+  unit=$unit_as_installed
+  [ "$service_status" -eq 0 ] || { echo "failed with the link's directory writable:"; cat "$scratch/errors"; exit 1; }
+  grep -aq '12-21-1994' "$board/home/bbs/text/TODAY.ANS"
+  [ -L "$board/home/bbs/gfiles/TODAY.ANS" ]
+  echo "a bulletin linked into another directory is written once ReadWritePaths= names that directory too"
+}
+
 check_night_without_log
+skipped=""
+if unshare --mount true 2>/dev/null; then
+  check_bulletin_linked_elsewhere
+else
+  skipped="the sandbox's mounts need a private mount namespace, which only root may make"
+  echo "skipped a bulletin linked out of the sandbox: $skipped"
+fi
 missing=""
 for tool in systemd-analyze strace; do command -v "$tool" >/dev/null || missing="$missing $tool"; done
 if [ -n "$missing" ]; then
@@ -158,3 +225,4 @@ if grep -q __asan_init <<<"$(nm "$prefix/bin/tallyboard")"; then
 else
   check_syscalls
 fi
+[ -z "$skipped" ] || exit 77
