@@ -3,6 +3,8 @@
 #include "bulletin/bulletin_names.h"
 #include "console/screen_layout.h"
 #include "platform/directory_lock.h"
+#include "platform/failure.h"
+#include "platform/name_lookup.h"
 #include "platform/printable.h"
 #include "platform/replacement_file.h"
 #include "platform/ticker.h"
@@ -40,14 +42,20 @@ void clearStatusRow(TextConsole& console) {
   showStatus(console, 1, std::string(screenColumns - 1, ' '));
 }
 
-// The rename gives the bulletin's name a new file; other hard links keep
-// the old one, which a caller would go on seeing under them.
-void noteOtherLinks(const BulletinOutputs& outputs, const ReplacementFile& file) {
+// The rename gives the file's name a new file; other hard links keep the
+// old one, which a reader would go on seeing under them.
+void noteOtherLinks(ByteSink& errorOutput, const ReplacementFile& file, std::string_view what) {
   if (file.links() < 2) return;
-  outputs.errorOutput.write("tallyboard: " + printableText(file.name()) + " has " +
-                            std::to_string(file.links()) +
-                            " links; its other names keep the old bulletin (a symbolic link "
-                            "keeps up)\n");
+  errorOutput.write("tallyboard: " + printableText(file.name()) + " has " +
+                    std::to_string(file.links()) + " links; its other names keep the old " +
+                    std::string(what) + " (a symbolic link keeps up)\n");
+}
+
+// `writing` says what the other run was doing, such as "writing in /tmp".
+void noteLongWait(ByteSink& errorOutput, const DirectoryLock& lock, const std::string& writing) {
+  if (lock.waitedNs() <= nsPerSecond) return;
+  errorOutput.write("tallyboard: waited " + std::to_string(lock.waitedNs() / nsPerSecond) +
+                    " s for another run " + writing + "\n");
 }
 
 }  // namespace
@@ -63,16 +71,13 @@ void writeBulletins(const BulletinOutputs& outputs, const std::string& bulletinB
   DirectoryLock lock(files, targets.directory.directory.fd(), directory, outputs.ticker,
                      [&](std::int64_t waitedNs) { showLockWait(outputs, directory, waitedNs); });
   if (lock.waitedNs() > 0) clearStatusRow(console);
-  if (lock.waitedNs() > nsPerSecond) {
-    outputs.errorOutput.write("tallyboard: waited " +
-                              std::to_string(lock.waitedNs() / nsPerSecond) +
-                              " s for another run writing bulletins in " + directory + "\n");
-  }
+  noteLongWait(outputs.errorOutput, lock, "writing bulletins in " + directory);
   ReplacementFile colour(files, followBulletin(files, targets, targets.colourName, targets.colour),
                          targets.colour);
   ReplacementFile plain(files, followBulletin(files, targets, targets.plainName, targets.plain),
                         targets.plain);
-  for (const ReplacementFile* file : {&colour, &plain}) noteOtherLinks(outputs, *file);
+  for (const ReplacementFile* file : {&colour, &plain})
+    noteOtherLinks(outputs.errorOutput, *file, "bulletin");
   const std::string leadLine = std::string(bulletinLeadLine) + std::string(lineEnd);
   colour.write(leadLine);
   plain.write(leadLine);
@@ -88,6 +93,30 @@ void writeBulletins(const BulletinOutputs& outputs, const std::string& bulletinB
   colour.commit();
   plain.commit();
   flushRenames(files, {&colour, &plain});
+}
+
+void writeDocument(const DocumentOutputs& outputs, const std::string& path,
+                   const std::string& document) {
+  FileSystem& files = outputs.files;
+  auto parts = splitPath(path, "/", false);
+  if (parts.back().name.empty()) throw Failure("No file name after the directory " + path + ".");
+  const bool absolute = parts.size() > 1 && parts.front().name.empty();
+  const PathName name = parts.back();
+  parts.pop_back();
+  CheckedWalk walk(files, "Cannot write " + path, "Cannot create a file in directory");
+  CheckedEntry directory = walk.directory(parts, absolute);
+  const std::string shownDirectory = printableText(directory.path);
+  DirectoryLock lock(files, directory.directory.fd(), shownDirectory, outputs.ticker,
+                     [](std::int64_t) {});
+  noteLongWait(outputs.errorOutput, lock, "writing in " + shownDirectory);
+  CheckedEntry target = walk.entry(directory, name);
+  const std::string shownName = joinPath(target.path, target.name);
+  ReplacementFile file(files, std::move(target), shownName, "");
+  noteOtherLinks(outputs.errorOutput, file, "document");
+  file.write(document);
+  file.finish();
+  file.commit();
+  flushRenames(files, {&file});
 }
 
 }  // namespace tallyboard

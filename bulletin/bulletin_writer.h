@@ -36,4 +36,17 @@ using BulletinLines = std::function<std::vector<std::string>(ChartVariant)>;
 void writeBulletins(const BulletinOutputs& outputs, const std::string& bulletinBase,
                     const BulletinLines& linesOf);
 
+// Replaces the file at `path` (directories split by "/" alone, each name
+// as typed) with `document` the same way: a temporary beside it, flushed,
+// renamed over it, the directory flushed, under the directory's lock, the
+// links on the way checked and the old file's mode and owner kept. Until
+// the rename the old file is as it was.
+struct DocumentOutputs {
+  FileSystem& files;
+  Ticker& ticker;
+  ByteSink& errorOutput;
+};
+void writeDocument(const DocumentOutputs& outputs, const std::string& path,
+                   const std::string& document);
+
 }  // namespace tallyboard

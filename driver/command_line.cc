@@ -27,6 +27,10 @@ const char usageBeforeForms[] =
     "                         of painting and writing bulletins; no BASE then.\n"
     "                         FORM is one of:\n";
 
+const char usageOfOutput[] =
+    "  -o, --output=FILE      write the counts to FILE instead, replaced whole as a\n"
+    "                         bulletin is: FILE stays as it was if the run fails\n";
+
 const char usageAfterForms[] =
     "      --logs=DIR         look for the logs in DIR, not the current directory;\n"
     "                         BASE stays relative to the current directory\n"
@@ -58,6 +62,7 @@ const option longOptions[] = {
     {"months", required_argument, nullptr, monthsOption},
     {"format", required_argument, nullptr, formatOption},
     {"logs", required_argument, nullptr, logsOption},
+    {"output", required_argument, nullptr, 'o'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -185,7 +190,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   bool dateGiven = false, yesterdayGiven = false, help = false, version = false;
   optind = 0;  // glibc: start afresh, so the parse can be run more than once
   opterr = 0;
-  for (int c; (c = getopt_long(argc, argv.data(), ":d:hV", longOptions, nullptr)) != -1;) {
+  for (int c; (c = getopt_long(argc, argv.data(), ":d:o:hV", longOptions, nullptr)) != -1;) {
     switch (c) {
       case 'd': {
         auto day = parseIsoDate(optarg);
@@ -218,6 +223,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
           return usageError("invalid log directory '': give the directory the logs are in");
         line.request.logDirectory = optarg;
         break;
+      case 'o':
+        if (*optarg == '\0') return usageError("invalid output file '': give the file to write");
+        line.request.outputFile = optarg;
+        break;
       case 'h':
         help = true;
         break;
@@ -241,10 +250,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   if (line.request.form && !line.request.baseWords.empty() &&
       line.action == CommandLine::Action::run)
     return usageError("--format prints the counts on stdout and writes no bulletin: give no BASE");
+  if (!line.request.form && !line.request.outputFile.empty() &&
+      line.action == CommandLine::Action::run)
+    return usageError("--output writes the counts of --format: give --format too");
   return line;
 }
 
-std::string usageText() { return usageBeforeForms + formLines() + usageAfterForms; }
+std::string usageText() { return usageBeforeForms + formLines() + usageOfOutput + usageAfterForms; }
 
 std::string versionText() { return "tallyboard " TALLYBOARD_VERSION "\n"; }
 

@@ -27,6 +27,7 @@ struct RunRequest {
   int periods = 1;  // how many rows a table has
   // The form of the counts for other programs; none: the bulletins.
   const DataForm* form = nullptr;
+  std::string outputFile{};        // where the form goes, replaced whole; empty: stdout
   std::string logDirectory = ".";  // where the logs are looked for; BASE is apart
   bool operator==(const RunRequest&) const = default;
 };

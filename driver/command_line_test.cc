@@ -11,8 +11,8 @@ void PrintTo(const CommandLine& line, std::ostream* out) {
   *out << "action " << static_cast<int>(line.action) << ", problem [" << line.problem << "], day "
        << static_cast<int>(r.day) << " " << r.givenDay.year << "-" << r.givenDay.month << "-"
        << r.givenDay.day << ", output " << static_cast<int>(r.output) << " of " << r.periods
-       << ", form " << (r.form ? r.form->name : "none") << ", logs [" << r.logDirectory
-       << "], words";
+       << ", form " << (r.form ? r.form->name : "none") << " into [" << r.outputFile << "]"
+       << ", logs [" << r.logDirectory << "], words";
   for (const auto& word : r.baseWords) *out << " [" << word << "]";
 }
 
@@ -49,6 +49,11 @@ RunRequest days(RunRequest request, int days) {
 
 RunRequest inForm(RunRequest request, std::string_view form) {
   request.form = dataFormNamed(form);
+  return request;
+}
+
+RunRequest into(std::string file, RunRequest request) {
+  request.outputFile = std::move(file);
   return request;
 }
 
@@ -98,6 +103,20 @@ TEST(ParseCommandLine, EveryFormOfEachOption) {
            {{"--format=csv", "--format=json"}, runOf(inForm(today({}), "json"))},
            {{"--format=json", "--help", "x"},
             {CommandLine::Action::help, inForm(today({"x"}), "json"), ""}},
+           {{"--format=json", "-o", "c.json"}, runOf(into("c.json", inForm(today({}), "json")))},
+           {{"-oc.csv", "--format=csv"}, runOf(into("c.csv", inForm(today({}), "csv")))},
+           {{"--fo=csv", "--output=/a b"}, runOf(into("/a b", inForm(today({}), "csv")))},
+           {{"--o", "-", "--fo=csv"}, runOf(into("-", inForm(today({}), "csv")))},
+           {{"-o", "a", "--format=csv", "-ob"}, runOf(into("b", inForm(today({}), "csv")))},
+           {{"-o", "c.json", "--help"}, {CommandLine::Action::help, into("c.json", today({})), ""}},
+           {{"-o", "c.json"},
+            usageError("--output writes the counts of --format: give --format too")},
+           {{"--output=c.json", "today"},
+            usageError("--output writes the counts of --format: give --format too")},
+           {{"--format=json", "--output="},
+            usageError("invalid output file '': give the file to write")},
+           {{"--format=json", "-o"}, usageError("option requires an argument -- 'o'")},
+           {{"--format=json", "--out"}, usageError("option '--output' requires an argument")},
            {{"--logs=/home/bbs/logs", "today"}, runOf(logsIn("/home/bbs/logs", today({"today"})))},
            {{"x", "--logs", "../logs", "--yesterday"}, runOf(logsIn("../logs", yesterday({"x"})))},
            {{"--l=a", "--logs=b", "x"}, runOf(logsIn("b", today({"x"})))},

@@ -107,5 +107,54 @@ TEST(FaultPoints, EveryFileSystemCallOfARunMayFailWithoutLoss) {
   ::testing::Test::RecordProperty("faultPoints", static_cast<int>(calls.size()));
 }
 
+// The same for the counts written to a file: whichever call fails, the
+// file is the old one or the new one whole, and the run says which.
+TEST(FaultPoints, EveryFileSystemCallOfACountsRunIntoAFileMayFailWithoutLoss) {
+  const std::string oldCounts = "counts of yesterday";
+  RunRequest request;
+  request.form = dataFormNamed("json");
+  request.outputFile = "COUNTS.JSON";
+  std::vector<std::string> calls;
+  std::string newCounts;
+  {
+    ScratchDirectory scratch;
+    prepare();
+    writeFile("COUNTS.JSON", oldCounts);
+    PosixFileSystem real;
+    calls = callsOfADryRun(real, [&](FileSystem& files) {
+      FakeWorld world;
+      ASSERT_EQ(world.run(request, files), exitDone) << world.errorOutput.text;
+      ASSERT_EQ(world.standardOutput.text, "");
+    });
+    newCounts = readFile("COUNTS.JSON");
+  }
+  ASSERT_NE(newCounts.find("\"callers\": 1"), std::string::npos) << newCounts;
+  const int renamed = numberOfCall(calls, "renameAt");
+  ASSERT_GT(renamed, 0);
+  auto flushed = std::find(calls.begin() + renamed, calls.end(), "fsync") - calls.begin() + 1;
+  ASSERT_LE(flushed, static_cast<long>(calls.size())) << "no flush after the rename";
+  const std::set<std::string> tolerated = {"fchown", "waitForInput", "closeLookup"};
+  for (int k = 1; k <= static_cast<int>(calls.size()); ++k) {
+    SCOPED_TRACE("call " + std::to_string(k) + ": " + calls[k - 1]);
+    ScratchDirectory scratch;
+    prepare();
+    writeFile("COUNTS.JSON", oldCounts);
+    PosixFileSystem real;
+    FaultyFileSystem faulty(real, k);
+    FakeWorld world;
+    const int status = world.run(request, faulty);
+    EXPECT_EQ(world.standardOutput.text, "");
+    EXPECT_EQ(leftoverTemporaries("."), std::vector<std::string>{});
+    if (tolerated.count(calls[k - 1]) || k > flushed) {
+      EXPECT_EQ(status, exitDone);
+      EXPECT_EQ(readFile("COUNTS.JSON"), newCounts);
+      continue;
+    }
+    EXPECT_EQ(status, exitFailed);
+    EXPECT_EQ(world.errorOutput.text.rfind("tallyboard: Cannot ", 0), 0u) << world.errorOutput.text;
+    EXPECT_EQ(readFile("COUNTS.JSON"), k > renamed ? newCounts : oldCounts);
+  }
+}
+
 }  // namespace
 }  // namespace tallyboard

@@ -58,11 +58,15 @@ int runOnTheRealSystem(const RunRequest& request) {
 // stderr every failure, and the terminal's modes are left as they are.
 int countForOtherPrograms(const RunRequest& request) {
   writeFailuresComeBackAsErrors();
+  // An --output file's temporary goes with the run a signal ends.
+  signals::installSignalHandlers();
   PosixFileSystem files;
   SystemClock clock;
+  SignalJobControl jobs;
+  SteadyTicker ticker(jobs);
   FdSink errorOutput(STDERR_FILENO);
   FdDataOutput counts(STDOUT_FILENO, "standard output");
-  DataServices services{files, clock, errorOutput, counts};
+  DataServices services{files, clock, ticker, errorOutput, counts};
   return runDataForm(request, services);
 }
 

@@ -101,7 +101,13 @@ void writeCounts(const RunRequest& request, DataServices& services) {
   NoScanProgress quietly;
   CountedPeriods counted = countLogs(request, day, services.files, quietly);
   requireEveryLogRead(counted);
-  services.standardOutput.write(request.form->write({counted}));
+  const std::string document = request.form->write({counted});
+  if (request.outputFile.empty()) {
+    services.standardOutput.write(document);
+    return;
+  }
+  writeDocument({services.files, services.ticker, services.errorOutput}, request.outputFile,
+                document);
 }
 
 void writeBulletinsOf(const RunRequest& request, Services& services) {

@@ -32,6 +32,7 @@ struct Services {
 struct DataServices {
   FileSystem& files;
   Clock& clock;
+  Ticker& ticker;              // for the lock of --output's directory
   ByteSink& errorOutput;       // stderr
   DataOutput& standardOutput;  // stdout
 };

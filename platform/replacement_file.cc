@@ -45,9 +45,11 @@ bool isDirectoryError(int errorNumber) {
 
 }  // namespace
 
-ReplacementFile::ReplacementFile(FileSystem& files, CheckedEntry target, std::string name)
+ReplacementFile::ReplacementFile(FileSystem& files, CheckedEntry target, std::string name,
+                                 std::string what)
     : files_(files),
       name_(std::move(name)),
+      what_(std::move(what)),
       target_(std::move(target)),
       temporary_{files, -1, {}},
       file_(files, -1) {
@@ -68,7 +70,7 @@ ReplacementFile::TemporaryName::~TemporaryName() {
 }
 
 void ReplacementFile::fail(int errorNumber) const {
-  throw Failure(describeError("Cannot write bulletin " + name_, errorNumber));
+  throw Failure(describeError("Cannot write " + what_ + name_, errorNumber));
 }
 
 // Not mkstemp: its file has mode 0600 where a new bulletin's mode is the

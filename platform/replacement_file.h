@@ -15,10 +15,11 @@ namespace tallyboard {
 // never committed removes its temporary file. A file this process may not
 // write is refused before anything is made. Every call goes through the
 // target's directory descriptor, never by path. Failures throw Failure
-// with "Cannot write bulletin <name>: <reason>.".
+// with "Cannot write <what><name>: <reason>.".
 class ReplacementFile {
  public:
-  ReplacementFile(FileSystem& files, CheckedEntry target, std::string name);
+  ReplacementFile(FileSystem& files, CheckedEntry target, std::string name,
+                  std::string what = "bulletin ");
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
@@ -51,6 +52,7 @@ class ReplacementFile {
 
   FileSystem& files_;
   std::string name_;
+  std::string what_;
   CheckedEntry target_;  // before temporary_: its directory outlives the temporary
   TemporaryName temporary_;
   FileHandle file_;

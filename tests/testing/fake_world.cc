@@ -14,7 +14,7 @@ int FakeWorld::run(const std::vector<std::string>& baseWords, FileSystem& files)
 
 int FakeWorld::run(const RunRequest& request, FileSystem& files) {
   if (request.form) {
-    DataServices services{files, clock, errorOutput, standardOutput};
+    DataServices services{files, clock, ticker, errorOutput, standardOutput};
     return runDataForm(request, services);
   }
   Services services{files,   clock,   ticker,      keyboard,
