@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "bulletin/counted_periods.h"
+#include "bulletin/html_page.h"
 
 namespace tallyboard {
 
@@ -26,6 +27,7 @@ std::string countsCsv(const CountedPeriods& counted);
 // What a data form is written from.
 struct CountsToWrite {
   const CountedPeriods& counted;
+  PageDetails page{};  // what a page for people says beside the counts
 };
 
 // The forms the counts can be had in, one row each: --format takes the
@@ -35,6 +37,10 @@ struct DataForm {
   std::string_view name;
   std::string (*write)(const CountsToWrite& counts);
   std::string_view usageLine;  // what the form is, as --help says it
+  // A page for people: --title names the board on it, and a table marks a
+  // log that cannot be read with "?" as the bulletin's does, where a form
+  // for programs, which would take a gap for a quiet day, fails instead.
+  bool isPage = false;
 };
 
 inline const DataForm dataForms[] = {
@@ -42,6 +48,8 @@ inline const DataForm dataForms[] = {
      "one JSON object"},
     {"csv", [](const CountsToWrite& counts) { return countsCsv(counts.counted); },
      "a header row and a row per period"},
+    {"html", [](const CountsToWrite& counts) { return countsHtml(counts.counted, counts.page); },
+     "a web page that loads nothing, with charts", true},
 };
 
 // The row named so, exactly; none for a name no row has.

@@ -32,6 +32,7 @@ const char usageOfOutput[] =
     "                         bulletin is: FILE stays as it was if the run fails\n";
 
 const char usageAfterForms[] =
+    "      --title=TEXT       the board's name, for the title of an html page\n"
     "      --logs=DIR         look for the logs in DIR, not the current directory;\n"
     "                         BASE stays relative to the current directory\n"
     "  -h, --help             show this text and exit\n"
@@ -51,7 +52,8 @@ enum LongOnly {
   weeksOption,
   monthsOption,
   formatOption,
-  logsOption
+  logsOption,
+  titleOption
 };
 
 const option longOptions[] = {
@@ -63,6 +65,7 @@ const option longOptions[] = {
     {"format", required_argument, nullptr, formatOption},
     {"logs", required_argument, nullptr, logsOption},
     {"output", required_argument, nullptr, 'o'},
+    {"title", required_argument, nullptr, titleOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -227,6 +230,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         if (*optarg == '\0') return usageError("invalid output file '': give the file to write");
         line.request.outputFile = optarg;
         break;
+      case titleOption:
+        if (*optarg == '\0') return usageError("invalid title '': give the board's name");
+        line.request.title = optarg;
+        break;
       case 'h':
         help = true;
         break;
@@ -247,6 +254,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                      : yesterdayGiven ? DayChoice::yesterday
                                       : DayChoice::today;
   for (int i = optind; i < argc; ++i) line.request.baseWords.emplace_back(argv[i]);
+  if (!line.request.title.empty() && !(line.request.form && line.request.form->isPage) &&
+      line.action == CommandLine::Action::run)
+    return usageError("--title names the board on the page of --format=html alone");
   if (line.request.form && !line.request.baseWords.empty() &&
       line.action == CommandLine::Action::run)
     return usageError("--format prints the counts on stdout and writes no bulletin: give no BASE");
@@ -258,6 +268,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string usageText() { return usageBeforeForms + formLines() + usageOfOutput + usageAfterForms; }
 
-std::string versionText() { return "tallyboard " TALLYBOARD_VERSION "\n"; }
+std::string programAndVersion() { return "tallyboard " TALLYBOARD_VERSION; }
+
+std::string versionText() { return programAndVersion() + "\n"; }
 
 }  // namespace tallyboard

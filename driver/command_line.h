@@ -29,6 +29,7 @@ struct RunRequest {
   const DataForm* form = nullptr;
   std::string outputFile{};        // where the form goes, replaced whole; empty: stdout
   std::string logDirectory = ".";  // where the logs are looked for; BASE is apart
+  std::string title{};             // the board's name on the page; empty: none given
   bool operator==(const RunRequest&) const = default;
 };
 
@@ -49,5 +50,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 std::string usageText();
 std::string versionText();
+// "tallyboard 1.2.3", as a page names its maker.
+std::string programAndVersion();
 
 }  // namespace tallyboard

@@ -57,6 +57,11 @@ RunRequest into(std::string file, RunRequest request) {
   return request;
 }
 
+RunRequest titled(std::string title, RunRequest request) {
+  request.title = std::move(title);
+  return inForm(std::move(request), "html");
+}
+
 RunRequest logsIn(std::string directory, RunRequest request) {
   request.logDirectory = std::move(directory);
   return request;
@@ -74,6 +79,8 @@ const std::string badDate = "': give a real day as YYYY-MM-DD, years 1900 to 209
 const CommandLine exclusive = usageError("--days, --weeks and --months cannot be used together");
 const CommandLine withBase =
     usageError("--format prints the counts on stdout and writes no bulletin: give no BASE");
+const CommandLine withoutPage =
+    usageError("--title names the board on the page of --format=html alone");
 
 // All in one process: each parse must start afresh whatever the one before left.
 TEST(ParseCommandLine, EveryFormOfEachOption) {
@@ -117,6 +124,12 @@ TEST(ParseCommandLine, EveryFormOfEachOption) {
             usageError("invalid output file '': give the file to write")},
            {{"--format=json", "-o"}, usageError("option requires an argument -- 'o'")},
            {{"--format=json", "--out"}, usageError("option '--output' requires an argument")},
+           {{"--format=html", "--title", "Dark Realm BBS", "--months=2"},
+            runOf(titled("Dark Realm BBS", table(today({}), Output::tableOfMonths, 2)))},
+           {{"--ti=<b>&amp;", "--format=html"}, runOf(titled("<b>&amp;", today({})))},
+           {{"--format=html"}, runOf(inForm(today({}), "html"))},
+           {{"--title=a", "--title=b", "--format=html", "--help"},
+            {CommandLine::Action::help, titled("b", today({})), ""}},
            {{"--logs=/home/bbs/logs", "today"}, runOf(logsIn("/home/bbs/logs", today({"today"})))},
            {{"x", "--logs", "../logs", "--yesterday"}, runOf(logsIn("../logs", yesterday({"x"})))},
            {{"--l=a", "--logs=b", "x"}, runOf(logsIn("b", today({"x"})))},
@@ -164,6 +177,10 @@ TEST(ParseCommandLine, EveryFormOfEachOption) {
            {{"--days=7", "--weeks=2", "x"}, exclusive},
            {{"--weeks=2", "--months=2", "x"}, exclusive},
            {{"--months=2", "--days=2", "x"}, exclusive},
+           {{"--format=html", "--title="}, usageError("invalid title '': give the board's name")},
+           {{"--title=Dark Realm BBS", "x"}, withoutPage},
+           {{"--format=json", "--title=Dark Realm BBS"}, withoutPage},
+           {{"--format=html", "x"}, withBase},
            {{"--format=json", "x"}, withBase},
            {{"x", "--days=2", "--format=csv"}, withBase},
        }) {

@@ -100,14 +100,16 @@ void writeCounts(const RunRequest& request, DataServices& services) {
   requireDateText(day.date);
   NoScanProgress quietly;
   CountedPeriods counted = countLogs(request, day, services.files, quietly);
-  requireEveryLogRead(counted);
-  const std::string document = request.form->write({counted});
-  if (request.outputFile.empty()) {
+  const bool marksUnreadableLogs = request.form->isPage && counted.isTable;
+  if (!marksUnreadableLogs) requireEveryLogRead(counted);
+  const std::string document =
+      request.form->write({counted, {request.title, day.clock, programAndVersion()}});
+  if (request.outputFile.empty())
     services.standardOutput.write(document);
-    return;
-  }
-  writeDocument({services.files, services.ticker, services.errorOutput}, request.outputFile,
-                document);
+  else
+    writeDocument({services.files, services.ticker, services.errorOutput}, request.outputFile,
+                  document);
+  if (marksUnreadableLogs) reportUnreadableLogs(counted, services.errorOutput);
 }
 
 void writeBulletinsOf(const RunRequest& request, Services& services) {
@@ -172,16 +174,17 @@ void trap(Services& services, const std::string& message, const std::string& det
 }  // namespace
 
 RunDay dayOfRun(const RunRequest& request, Clock& clock) {
-  const CalendarDate today = clock.today();
+  const ClockReading now = clock.now();
+  const CalendarDate today = now.date;
   switch (request.day) {
     case DayChoice::given:
-      return {request.givenDay, !(request.givenDay == today)};
+      return {request.givenDay, !(request.givenDay == today), now};
     case DayChoice::yesterday:
-      return {dayBefore(today), true};
+      return {dayBefore(today), true, now};
     case DayChoice::today:
       break;
   }
-  return {today, false};
+  return {today, false, now};
 }
 
 int runProgram(const RunRequest& request, Services& services) {

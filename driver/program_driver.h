@@ -23,6 +23,7 @@ inline constexpr int exitUsage = 2;
 struct RunDay {
   CalendarDate date;
   bool isOver = true;
+  ClockReading clock;  // the one reading the run takes
 };
 RunDay dayOfRun(const RunRequest& request, Clock& clock);
 

@@ -68,11 +68,15 @@ std::string weekdayName(const CalendarDate& date) {
   return names[std::chrono::weekday(std::chrono::sys_days(civil(date))).c_encoding()];
 }
 
-CalendarDate SystemClock::today() {
+ClockReading SystemClock::now() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  return {{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday},
+          local.tm_hour,
+          local.tm_min,
+          local.tm_sec,
+          static_cast<int>(local.tm_gmtoff)};
 }
 
 }  // namespace tallyboard

@@ -25,16 +25,27 @@ CalendarDate dayBefore(const CalendarDate& date);
 // "Sun" to "Sat".
 std::string weekdayName(const CalendarDate& date);
 
+// A reading of the local clock: the day, the time of day and how far
+// local time is ahead of UTC.
+struct ClockReading {
+  CalendarDate date;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int secondsEastOfUtc = 0;
+};
+
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual CalendarDate today() = 0;
+  virtual ClockReading now() = 0;
+  CalendarDate today() { return now().date; }
 };
 
-// Today in local time, as TZ sets it.
+// The local time, as TZ sets it.
 class SystemClock : public Clock {
  public:
-  CalendarDate today() override;
+  ClockReading now() override;
 };
 
 }  // namespace tallyboard

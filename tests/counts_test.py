@@ -217,6 +217,21 @@ class CountsTest(unittest.TestCase):
         self.assertEqual(result.stderr.decode(),
                          "tallyboard: Cannot read log file 122126.LOG: Is a directory.\n")
 
+    def test_the_page_marks_an_unreadable_log_of_a_table_and_fails_on_the_days(self):
+        self.board.write_log(date("2026-12-22"), counts(callers=1))
+        os.mkdir(os.path.join(self.board.path, "122126.LOG"))
+        result = self.board.run("--format=html", "--date=2026-12-22", "--days=2")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        page = result.stdout.decode()
+        self.assertIn("<p>? a log that could not be read</p>", page)
+        self.assertIn("Mon 12-21-2026</time></th>" + '<td data-label="Callers">?</td>', page)
+        self.assertIn("Cannot read log file 122126.LOG: Is a directory", result.stderr.decode())
+        result = self.board.run("--format=html", "--date=2026-12-21")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(result.stderr.decode(),
+                         "tallyboard: Cannot read log file 122126.LOG: Is a directory.\n")
+
 
 if __name__ == "__main__":
     BINARY = os.path.abspath(sys.argv.pop(1))

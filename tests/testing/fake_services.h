@@ -39,15 +39,17 @@ std::vector<std::string> leftoverTemporaries(const std::filesystem::path& direct
 
 class FakeClock : public Clock {
  public:
-  explicit FakeClock(CalendarDate date) : date_(date) {}
-  CalendarDate today() override {
+  explicit FakeClock(CalendarDate date) : reading_{date} {}
+  FakeClock(CalendarDate date, int hour, int minute, int second, int secondsEastOfUtc)
+      : reading_{date, hour, minute, second, secondsEastOfUtc} {}
+  ClockReading now() override {
     ++readings_;
-    return date_;
+    return reading_;
   }
   int readings() const { return readings_; }
 
  private:
-  CalendarDate date_;
+  ClockReading reading_;
   int readings_ = 0;
 };
 
