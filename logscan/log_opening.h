@@ -10,8 +10,11 @@ namespace tallyboard {
 // reading: the exact name first, else one that differs only in the case of
 // its letters, as BBS software on Linux often writes it in small letters.
 // Its links are followed only as CheckedWalk allows, so that a run as root
-// never publishes the counts of a file the log's maker may not read. A
-// device is refused (a read of /dev/zero would never end); a FIFO is a log.
+// never publishes the counts of a file the log's maker may not read. The
+// log is opened without blocking and then judged by what was opened: a
+// device is refused (a read of /dev/zero would never end), and so is a
+// FIFO of a user other than root and the one running; any other FIFO is a
+// log, whose reads wait for its writer.
 // Sets `found` to the log's name as on disk. Returns the descriptor, or
 // -ENOENT when there is no such log; Failure "Cannot read log file
 // <found>: <reason>." otherwise.

@@ -17,6 +17,9 @@ class FileSystem {
   // openat: `name` taken from the directory `directoryFd` (AT_FDCWD: the
   // working directory); returns a new descriptor (close-on-exec), or -errno.
   virtual int openAt(int directoryFd, const std::string& name, int flags, mode_t mode) = 0;
+  // fcntl: clears O_NONBLOCK of the open file `fd`, so its reads wait for
+  // data again; returns 0, or -errno.
+  virtual int makeBlocking(int fd) = 0;
   // Returns the bytes read, 0 at the end, or -errno; an interrupted read is retried.
   virtual ssize_t read(int fd, void* buffer, size_t size) = 0;
   // Returns the bytes written, possibly fewer than asked, or -errno.
@@ -56,6 +59,7 @@ class FileSystem {
 class PosixFileSystem : public FileSystem {
  public:
   int openAt(int directoryFd, const std::string& name, int flags, mode_t mode) override;
+  int makeBlocking(int fd) override;
   ssize_t read(int fd, void* buffer, size_t size) override;
   ssize_t write(int fd, const void* buffer, size_t size) override;
   int fsync(int fd) override;

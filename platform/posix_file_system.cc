@@ -30,6 +30,12 @@ int PosixFileSystem::openAt(int directoryFd, const std::string& name, int flags,
       [&] { return ::openat(directoryFd, name.c_str(), flags | O_CLOEXEC, mode); });
 }
 
+int PosixFileSystem::makeBlocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return -errno;
+  return 0;
+}
+
 ssize_t PosixFileSystem::read(int fd, void* buffer, size_t size) {
   return retryingInterrupts([&] { return ::read(fd, buffer, size); });
 }

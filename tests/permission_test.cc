@@ -14,6 +14,7 @@
 #include <map>
 #include <thread>
 
+#include "tally/event_kinds.h"
 #include "tests/testing/binary_run.h"
 #include "tests/testing/fake_services.h"
 
@@ -714,6 +715,114 @@ TEST(Permissions, ARunOfTheBoardsUserReadsAFifoOfItsOwnAndOneOfRoots) {
     BinaryResult read = fromFifo.finish();
     EXPECT_EQ(read.exitStatus, 0) << (ofTheBoard ? "its own: " : "root's: ") << read.errors;
     EXPECT_EQ(readFile("TODAY.ANS").substr(0, 2), "\x01L");
+  }
+}
+
+// The board's user swaps a file of its own and a FIFO of its own over the
+// day's log as fast as it can, and writes into each FIFO it finds a reader
+// of: every root run meanwhile ends, with the file's counts or the FIFO
+// refused, and none counts what went through a FIFO.
+TEST(Permissions, ALogSwappedBetweenAFileAndAFifoOfTheBoardNeverHoldsARootRun) {
+  if (::geteuid() != 0) GTEST_SKIP() << "not running as root";
+  ScratchDirectory scratch;
+  ownedByTheBoard(".");
+  ::chmod(".", 0755);
+  const std::string fileLog = "++ logon\r\n++ logon\r\n";
+  const std::string fifoLog = "++ logon\r\n++ logon\r\n++ logon\r\n++ logon\r\n++ logon\r\n";
+  writeBoardFile("122194.LOG", fileLog, 0644);
+  pid_t swapper = ::fork();
+  if (swapper == 0) {
+    if (::setgid(boardGroup) != 0 || ::setuid(boardUser) != 0) ::_exit(2);
+    ::signal(SIGPIPE, SIG_IGN);  // a run that refused the FIFO has closed it
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+      int file = ::open("file", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (file < 0 || ::write(file, fileLog.data(), fileLog.size()) < 0) ::_exit(3);
+      ::close(file);
+      if (::rename("file", "122194.LOG") != 0 || ::mkfifo("fifo", 0644) != 0 ||
+          ::rename("fifo", "122194.LOG") != 0)
+        ::_exit(4);
+      int writer = ::open("122194.LOG", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) {
+        if (::write(writer, fifoLog.data(), fifoLog.size()) < 0 && errno != EPIPE) ::_exit(5);
+        ::close(writer);
+      }
+    }
+    ::_exit(0);
+  }
+  const std::string fileCounts = "\"" + std::string(eventKindKeyed("callers").key) + "\": 2, ";
+  const std::string refusal =
+      "tallyboard: Cannot read log file 122194.LOG: a FIFO of user nobody.\n";
+  int read = 0, refused = 0, swapperStatus = -1;
+  // Several runs at once, to meet the swaps at as many points as may be.
+  bool going = true;
+  while (going && ::waitpid(swapper, &swapperStatus, WNOHANG) == 0) {
+    std::vector<BinaryRun> runs(4, BinaryRun({"--date=1994-12-21", "--format=json"}));
+    std::vector<pid_t> pids;
+    for (BinaryRun& run : runs) {
+      run.fakeClock = false;
+      pids.push_back(run.start(scratch.path()));
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      if (!runs[i].endsWithin(10)) {
+        ::kill(pids[i], SIGKILL);
+        runs[i].finish();
+        ADD_FAILURE() << "a run is held by the swapped log";
+        going = false;
+        continue;
+      }
+      BinaryResult result = runs[i].finish();
+      if (result.exitStatus == 0 && result.output.find(fileCounts) != std::string::npos) {
+        ++read;
+      } else if (result.exitStatus == 1 && result.errors == refusal) {
+        ++refused;
+      } else {
+        ADD_FAILURE() << "exit " << result.exitStatus << ": " << result.errors << result.output;
+        going = false;
+      }
+    }
+  }
+  ::kill(swapper, SIGKILL);
+  ::waitpid(swapper, &swapperStatus, 0);
+  EXPECT_TRUE(WIFEXITED(swapperStatus) && WEXITSTATUS(swapperStatus) == 0) << swapperStatus;
+  EXPECT_GT(read, 0) << "no run met the file";
+  EXPECT_GT(refused, 0) << "no run met the FIFO";
+}
+
+// A FIFO of the board's user among a table's logs holds no root run: its
+// day is unreadable, the days around it are counted.
+TEST(Permissions, AFifoOfTheBoardAmongATablesLogsIsRefusedAndTheRestCounted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "not running as root";
+  ScratchDirectory scratch;
+  for (int day = 1; day <= 21; ++day) {
+    char name[16];
+    std::snprintf(name, sizeof name, "12%02d94.LOG", day);
+    writeFile(name, "++ logon\r\n");
+  }
+  std::filesystem::remove("121094.LOG");
+  ASSERT_EQ(::mkfifo("121094.LOG", 0644), 0);
+  ownedByTheBoard("121094.LOG");
+  BinaryRun run({"--days=21", "month"});
+  run.clockRate = 50;
+  pid_t pid = run.start(scratch.path());
+  if (!run.endsWithin(10)) {
+    ::kill(pid, SIGKILL);
+    run.finish();
+    FAIL() << "the board's FIFO holds the run";
+  }
+  BinaryResult result = run.finish();
+  EXPECT_EQ(result.exitStatus, 0) << result.errors;
+  EXPECT_EQ(
+      result.errors,
+      "tallyboard: Cannot read log file 121094.LOG: a FIFO of user nobody; its row shows ?\n");
+  const std::string table = readFile("MONTH.ASC");
+  for (const char* row : {"Fri 12-09", "Sat 12-10", "Sun 12-11"}) {
+    std::size_t at = table.find(row);
+    ASSERT_NE(at, std::string::npos) << row;
+    std::string counts = table.substr(table.find('\xB3', at) + 1, 4);
+    char callers = std::string(row) == "Sat 12-10" ? '?' : '1';
+    EXPECT_EQ(counts.find_first_not_of(' '), counts.find(callers))
+        << row << ": " << table.substr(at, table.find('\r', at) - at);
   }
 }
 

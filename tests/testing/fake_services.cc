@@ -77,6 +77,9 @@ int FaultyFileSystem::lookingUp(int flags, int fd) {
   if (fd >= 0 && (flags & (O_PATH | O_DIRECTORY)) != 0) lookupFds_.insert(fd);
   return fd;
 }
+int FaultyFileSystem::makeBlocking(int fd) {
+  return pass("makeBlocking", EBADF, [&] { return real_.makeBlocking(fd); });
+}
 ssize_t FaultyFileSystem::read(int fd, void* buffer, size_t size) {
   return pass("read", EIO, [&] { return real_.read(fd, buffer, size); });
 }

@@ -120,6 +120,7 @@ class FaultyFileSystem : public FileSystem {
   const std::vector<std::string>& callNames() const { return callNames_; }
 
   int openAt(int directoryFd, const std::string& name, int flags, mode_t mode) override;
+  int makeBlocking(int fd) override;
   ssize_t read(int fd, void* buffer, size_t size) override;
   ssize_t write(int fd, const void* buffer, size_t size) override;
   int fsync(int fd) override;
