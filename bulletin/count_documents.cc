@@ -7,18 +7,6 @@
 namespace tallyboard {
 namespace {
 
-const char* periodName(PeriodLength length) {
-  switch (length) {
-    case PeriodLength::week:
-      return "week";
-    case PeriodLength::month:
-      return "month";
-    case PeriodLength::day:
-      break;
-  }
-  return "day";
-}
-
 // A run passes only the day's own name, in one letter case or another;
 // escaped all the same, so that the document is JSON whatever the names.
 std::string jsonString(const std::string& text) {
@@ -72,7 +60,8 @@ std::string jsonTotal(const CountedPeriods& counted) {
 std::string countsJson(const CountedPeriods& counted) {
   std::string json = "{\n  \"format\": \"" + std::string(countsFormatName) + "\",\n" +
                      "  \"version\": " + std::to_string(countsFormatVersion) + ",\n" +
-                     "  \"period\": \"" + periodName(counted.length) + "\",\n" + "  \"entries\": [";
+                     "  \"period\": \"" + std::string(counted.kind->name) + "\",\n" +
+                     "  \"entries\": [";
   const char* separator = "\n    ";
   for (const CountedPeriod& period : counted.periods) {
     json += separator + jsonEntry(period);

@@ -26,14 +26,14 @@ CountedPeriod countPeriod(const CalendarPeriod& dates, const std::vector<DayOfHi
 
 }  // namespace
 
-CountedPeriods countPeriods(PeriodLength length, const std::vector<CalendarPeriod>& periods,
+CountedPeriods countPeriods(const PeriodKind& kind, const std::vector<CalendarPeriod>& periods,
                             const std::vector<DayOfHistory>& days, bool runDayIsOver) {
   CountedPeriods counted;
-  counted.length = length;
+  counted.kind = &kind;
   for (const CalendarPeriod& period : periods) counted.periods.push_back(countPeriod(period, days));
   if (!counted.periods.empty())
     counted.periods.back().soFar =
-        !runDayIsOver || !endsPeriod(length, counted.periods.back().dates.last);
+        !runDayIsOver || !endsPeriod(kind, counted.periods.back().dates.last);
   return counted;
 }
 

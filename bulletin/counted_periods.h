@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/calendar_periods.h"
 #include "tally/day_of_history.h"
+#include "tally/period_kinds.h"
 #include "tally/usage_tallies.h"
 
 namespace tallyboard {
@@ -27,14 +27,14 @@ struct CountedPeriod {
 };
 
 struct CountedPeriods {
-  PeriodLength length = PeriodLength::day;
+  const PeriodKind* kind = &dayKind;
   bool isTable = true;  // false: the one day a run counts, without a total
   std::vector<CountedPeriod> periods;
 };
 
 // The days, oldest first, summed into the `periods` that cover them; the
 // last period ends with the run's day.
-CountedPeriods countPeriods(PeriodLength length, const std::vector<CalendarPeriod>& periods,
+CountedPeriods countPeriods(const PeriodKind& kind, const std::vector<CalendarPeriod>& periods,
                             const std::vector<DayOfHistory>& days, bool runDayIsOver = true);
 
 // The sum of the periods that were counted, and how many days with a log

@@ -21,8 +21,8 @@ TEST(CountedPeriods, AWeekSumsItsDaysAndAWeekWithAnUnreadableLogIsNotCounted) {
       logged({2026, 12, 27}, 40000),                                    // Sunday of week 52
       logged({2026, 12, 28}, 5),                                        // week 53
       {{2026, 12, 29}, "122926.LOG", std::nullopt, "Cannot read it"}};  // week 53
-  auto weeks = periodsEndingWith(PeriodLength::week, {2026, 12, 29}, 3);
-  CountedPeriods counted = countPeriods(PeriodLength::week, weeks, days);
+  auto weeks = periodsEndingWith(periodKindNamed("week"), {2026, 12, 29}, 3);
+  CountedPeriods counted = countPeriods(periodKindNamed("week"), weeks, days);
   ASSERT_EQ(counted.periods.size(), 3u);
   EXPECT_EQ(counted.periods[0].tallies, callers(1));
   EXPECT_EQ(counted.periods[1].tallies, callers(40002));

@@ -132,36 +132,11 @@ std::vector<std::string> headingLines(ChartVariant variant, const Layout& layout
   return lines;
 }
 
-std::string periodLabel(PeriodLength length, const CalendarPeriod& dates) {
-  const std::string monthAndDay = formatDateText(dates.first).substr(0, 5);
-  switch (length) {
-    case PeriodLength::week: {
-      std::string week = std::to_string(isoWeekOf(dates.first).week);
-      return "W" + std::string(2 - week.size(), '0') + week + " " + monthAndDay;
-    }
-    case PeriodLength::month:
-      return monthName(dates.first) + " " + std::to_string(dates.first.year);
-    case PeriodLength::day:
-      break;
-  }
-  return weekdayName(dates.first) + " " + monthAndDay;
-}
-
 std::string titleOf(const CountedPeriods& counted) {
   const CalendarDate& first = counted.periods.front().dates.first;
   const CalendarDate& last = counted.periods.back().dates.last;
-  std::string lead = std::string(15, ' ') + "BBS Usage Statistics ";
-  switch (counted.length) {
-    case PeriodLength::week:
-      lead += "by Week, ";
-      break;
-    case PeriodLength::month:
-      lead += "by Month, ";
-      break;
-    case PeriodLength::day:
-      lead += "for ";
-      break;
-  }
+  const std::string lead =
+      std::string(15, ' ') + "BBS Usage Statistics " + std::string(counted.kind->titleLead);
   if (first == last) return lead + formatDateText(first);
   return lead + formatDateText(first) + " to " + formatDateText(last);
 }
@@ -173,8 +148,9 @@ std::vector<std::string_view> headingsOf(bool withLogs) {
   return headings;
 }
 
-TableRow periodRow(PeriodLength length, const CountedPeriod& period, bool withLogs) {
-  TableRow row{periodLabel(length, period.dates), period.soFar ? '*' : ' ', ansiCyan, {}};
+TableRow periodRow(const PeriodKind& kind, const CountedPeriod& period, bool withLogs) {
+  TableRow row{
+      kind.label(period.dates.first, monthAndDayText), period.soFar ? '*' : ' ', ansiCyan, {}};
   std::string unknown = !period.unreadable.empty() ? "?" : !period.tallies ? "-" : "";
   if (withLogs)
     row.cells.push_back(unknown.empty() ? std::to_string(period.daysWithLog()) : unknown);
@@ -222,11 +198,11 @@ bool anyUnreadable(const CountedPeriods& counted) {
 }  // namespace
 
 std::vector<std::string> historyLines(const CountedPeriods& counted, ChartVariant variant) {
-  const bool withLogs = counted.length != PeriodLength::day;
+  const bool withLogs = counted.kind->countsLogs;
   const std::vector<std::string_view> headings = headingsOf(withLogs);
   std::vector<TableRow> rows;
   for (const CountedPeriod& period : counted.periods)
-    rows.push_back(periodRow(counted.length, period, withLogs));
+    rows.push_back(periodRow(*counted.kind, period, withLogs));
   const std::vector<TableRow> summary = summaryRows(counted, withLogs);
   std::vector<TableRow> every = rows;
   every.insert(every.end(), summary.begin(), summary.end());

@@ -20,12 +20,12 @@ UsageTallies allTallies(Count value) {
 // with `last` when given.
 CountedPeriods daysEndingWith(int count, UsageTallies each,
                               std::optional<UsageTallies> last = std::nullopt) {
-  auto periods = periodsEndingWith(PeriodLength::day, {2026, 12, 22}, count);
+  auto periods = periodsEndingWith(periodKindNamed("day"), {2026, 12, 22}, count);
   std::vector<DayOfHistory> days;
   days.reserve(periods.size());
   for (const CalendarPeriod& period : periods) days.push_back({period.first, "log", each, ""});
   if (last) days.back().tallies = last;
-  return countPeriods(PeriodLength::day, periods, days);
+  return countPeriods(periodKindNamed("day"), periods, days);
 }
 
 std::vector<std::string> plainLines(const CountedPeriods& counted) {
@@ -77,10 +77,10 @@ TEST(HistoryLines, OnTwoHeadingLinesAHeadingWiderThanItsCountsStaysClearOfTheOne
   UsageTallies tallies = allTallies(1234567);
   tallies.callers = 1;
   tallies.carrierDrops = 2;
-  const auto weeks = periodsEndingWith(PeriodLength::week, {2026, 12, 22}, 2);
+  const auto weeks = periodsEndingWith(periodKindNamed("week"), {2026, 12, 22}, 2);
   const std::vector<DayOfHistory> days{{{2026, 12, 15}, "log", tallies, ""},
                                        {{2026, 12, 22}, "log", tallies, ""}};
-  auto lines = plainLines(countPeriods(PeriodLength::week, weeks, days));
+  auto lines = plainLines(countPeriods(periodKindNamed("week"), weeks, days));
   const std::string lead = std::string(10, ' ') + "\xB3";
   EXPECT_EQ(lines[2], lead + " Logs  C-Drops            Messages             UPLoads");
   EXPECT_EQ(lines[3], lead + "  Callers          Doors             DNLoads            New User");
@@ -97,7 +97,7 @@ struct LoggedDay {
 
 struct TableCase {
   std::string_view name;
-  PeriodLength length;
+  const PeriodKind& kind;
   CalendarDate runDay;
   int count;
   std::vector<LoggedDay> logs;  // the days not named have no log
@@ -105,7 +105,7 @@ struct TableCase {
 };
 
 CountedPeriods countedFor(const TableCase& c) {
-  auto periods = periodsEndingWith(c.length, c.runDay, c.count);
+  auto periods = periodsEndingWith(c.kind, c.runDay, c.count);
   std::vector<DayOfHistory> days;
   for (const LoggedDay& logged : c.logs) {
     if (!logged.n) {
@@ -117,7 +117,7 @@ CountedPeriods countedFor(const TableCase& c) {
     for (const EventKind& kind : eventKinds) tallies.*kind.field = *logged.n * ++step;
     days.push_back({logged.date, "log", tallies, ""});
   }
-  return countPeriods(c.length, periods, days);
+  return countPeriods(c.kind, periods, days);
 }
 
 const std::string title = std::string(15, ' ') + "BBS Usage Statistics ";
@@ -129,7 +129,7 @@ std::string rule(std::size_t label, std::size_t rest) {
 
 const TableCase tableCases[] = {
     {"days with one missing and one unreadable, neither in the Total or the Average",
-     PeriodLength::day,
+     periodKindNamed("day"),
      {2026, 12, 22},
      4,
      {{{2026, 12, 19}, 1}, {{2026, 12, 21}, std::nullopt}, {{2026, 12, 22}, 2}},
@@ -143,7 +143,7 @@ const TableCase tableCases[] = {
       "Average   \xB3     1.5      3.0    4.5       6.0      7.5      9.0      10.5", "",
       "? a log that could not be read", credit}},
     {"one day titled with its one date, its log unreadable: no Average",
-     PeriodLength::day,
+     periodKindNamed("day"),
      {2026, 11, 30},
      1,
      {{{2026, 11, 30}, std::nullopt}},
@@ -154,7 +154,7 @@ const TableCase tableCases[] = {
       "Average   \xB3       -        -      -         -        -        -         -", "",
       "? a log that could not be read", credit}},
     {"ISO weeks across the year's end, the last one so far",
-     PeriodLength::week,
+     periodKindNamed("week"),
      {2027, 1, 6},
      2,
      {{{2026, 12, 27}, 100}, {{2026, 12, 28}, 1}, {{2027, 1, 3}, 2}, {{2027, 1, 4}, 10}},
@@ -168,7 +168,7 @@ const TableCase tableCases[] = {
       "Average   \xB3           4.3      8.7   13.0      17.3     21.7     26.0      30.3", "",
       "* so far: to 01-06-2027", credit}},
     {"calendar months across a leap February, the last one so far and unreadable",
-     PeriodLength::month,
+     periodKindNamed("month"),
      {2028, 3, 1},
      3,
      {{{2028, 2, 1}, 1}, {{2028, 2, 29}, 4}, {{2028, 3, 1}, std::nullopt}},

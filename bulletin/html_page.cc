@@ -142,9 +142,7 @@ std::string dateElement(const CalendarDate& date) {
 std::string periodPhrase(const CountedPeriods& counted) {
   const CalendarDate& first = counted.periods.front().dates.first;
   const CalendarDate& last = counted.periods.back().dates.last;
-  std::string lead = "for ";
-  if (counted.isTable && counted.length == PeriodLength::week) lead = "by Week, ";
-  if (counted.isTable && counted.length == PeriodLength::month) lead = "by Month, ";
+  const std::string lead(counted.kind->titleLead);
   if (first == last) return lead + formatDateText(first);
   return lead + formatDateText(first) + " to " + formatDateText(last);
 }
@@ -154,18 +152,8 @@ std::string titleOf(const CountedPeriods& counted, const PageDetails& details) {
   return board + " Usage Statistics " + periodPhrase(counted);
 }
 
-std::string periodLabel(PeriodLength length, const CalendarPeriod& dates) {
-  switch (length) {
-    case PeriodLength::week: {
-      const std::string week = twoDigits(isoWeekOf(dates.first).week);
-      return "W" + week + " " + formatDateText(dates.first);
-    }
-    case PeriodLength::month:
-      return monthName(dates.first) + " " + std::to_string(dates.first.year);
-    case PeriodLength::day:
-      break;
-  }
-  return weekdayName(dates.first) + " " + formatDateText(dates.first);
+std::string periodLabel(const PeriodKind& kind, const CalendarPeriod& dates) {
+  return kind.label(dates.first, formatDateText);
 }
 
 struct Bar {
@@ -248,10 +236,10 @@ std::string dayBody(const CountedPeriods& counted) {
   return body;
 }
 
-std::string periodRow(PeriodLength length, const CountedPeriod& period, bool withLogs) {
+std::string periodRow(const PeriodKind& kind, const CountedPeriod& period, bool withLogs) {
   const std::string mark = unknownMark(period);
   std::string row = "<tr><th scope=\"row\"><time datetime=\"" + isoDateText(period.dates.first) +
-                    "\">" + periodLabel(length, period.dates) + "</time>" +
+                    "\">" + periodLabel(kind, period.dates) + "</time>" +
                     (period.soFar ? " *" : "") + "</th>";
   if (withLogs) row += cell("Logs", mark.empty() ? std::to_string(period.daysWithLog()) : mark);
   for (const EventKind& kind : eventKinds)
@@ -282,17 +270,7 @@ std::string summaryRows(const CountedPeriods& counted, bool withLogs) {
   return sum + "</tr>\n" + average + "</tr>\n";
 }
 
-std::string periodName(PeriodLength length) {
-  switch (length) {
-    case PeriodLength::week:
-      return "week";
-    case PeriodLength::month:
-      return "month";
-    case PeriodLength::day:
-      break;
-  }
-  return "day";
-}
+std::string periodName(const PeriodKind& kind) { return std::string(kind.name); }
 
 std::string tableNotes(const CountedPeriods& counted) {
   std::string notes;
@@ -302,13 +280,13 @@ std::string tableNotes(const CountedPeriods& counted) {
     unreadable = unreadable || !period.unreadable.empty();
     noLog = noLog || (period.unreadable.empty() && !period.tallies);
   }
-  if (noLog) notes += "<p>- no log for that " + periodName(counted.length) + "</p>\n";
+  if (noLog) notes += "<p>- no log for that " + periodName(*counted.kind) + "</p>\n";
   if (unreadable) notes += "<p>? a log that could not be read</p>\n";
   return notes;
 }
 
 std::string tableBody(const CountedPeriods& counted) {
-  const bool withLogs = counted.length != PeriodLength::day;
+  const bool withLogs = counted.kind->countsLogs;
   const std::string span = formatDateText(counted.periods.front().dates.first) + " to " +
                            formatDateText(counted.periods.back().dates.last);
   const EventKind& charted = eventKinds.front();
@@ -316,23 +294,23 @@ std::string tableBody(const CountedPeriods& counted) {
   for (const CountedPeriod& period : counted.periods) {
     const std::string mark = unknownMark(period);
     const bool wasCounted = mark.empty();
-    bars.push_back({periodLabel(counted.length, period.dates) + (period.soFar ? " *" : ""),
+    bars.push_back({periodLabel(*counted.kind, period.dates) + (period.soFar ? " *" : ""),
                     wasCounted ? (*period.tallies).*charted.field : 0,
                     wasCounted    ? ""
                     : mark == "?" ? "? a log that could not be read"
                                   : "- no log"});
   }
   std::string body =
-      barChart(htmlText(charted.label) + " per " + periodName(counted.length) + ", " + span, bars);
-  body += "<table class=\"periods\">\n<caption>Events per " + periodName(counted.length) + ", " +
+      barChart(htmlText(charted.label) + " per " + periodName(*counted.kind) + ", " + span, bars);
+  body += "<table class=\"periods\">\n<caption>Events per " + periodName(*counted.kind) + ", " +
           span + "</caption>\n<thead><tr><th scope=\"col\">" +
-          (counted.length == PeriodLength::day ? "Day" : "Starting") + "</th>";
+          (counted.kind == &dayKind ? "Day" : "Starting") + "</th>";
   if (withLogs) body += "<th scope=\"col\">Logs</th>";
   for (const EventKind& kind : eventKinds)
     body += "<th scope=\"col\">" + htmlText(kind.label) + "</th>";
   body += "</tr></thead>\n<tbody>\n";
   for (const CountedPeriod& period : counted.periods)
-    body += periodRow(counted.length, period, withLogs);
+    body += periodRow(*counted.kind, period, withLogs);
   body += "</tbody>\n<tfoot>\n" + summaryRows(counted, withLogs) + "</tfoot>\n</table>\n";
   return body + tableNotes(counted);
 }

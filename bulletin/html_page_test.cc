@@ -73,8 +73,7 @@ TEST(HtmlPage, TextFromOutsideIsEscapedWhateverItsBytes) {
        "\uFFFD\uFFFD\uFFFD\uFFFD|\uFFFD"},
   };
   for (const auto& c : cases) {
-    CountedPeriods counted{
-        PeriodLength::day, false, {dayWith({2027, 1, 5}, talliesOf(1, 1), {c.typed})}};
+    CountedPeriods counted{&dayKind, false, {dayWith({2027, 1, 5}, talliesOf(1, 1), {c.typed})}};
     const std::string page = countsHtml(counted, detailsNamed(c.typed));
     const std::string title = c.shown + " Usage Statistics for 01-05-2027";
     EXPECT_EQ(between(page, "<title>", "</title>"), title) << c.typed;
@@ -86,12 +85,11 @@ TEST(HtmlPage, TextFromOutsideIsEscapedWhateverItsBytes) {
 
 TEST(HtmlPage, TheTitleNamesTheBoardOrSaysWhatTheBulletinSays) {
   const CountedPeriod day = dayWith({2027, 1, 5}, talliesOf(1, 1));
-  EXPECT_EQ(between(countsHtml({PeriodLength::day, false, {day}}, detailsNamed("")), "<title>",
-                    "</title>"),
+  EXPECT_EQ(between(countsHtml({&dayKind, false, {day}}, detailsNamed("")), "<title>", "</title>"),
             "BBS Usage Statistics for 01-05-2027");
-  EXPECT_EQ(between(countsHtml({PeriodLength::day, true, {day}}, detailsNamed("Dark Realm BBS")),
-                    "<h1>", "</h1>"),
-            "Dark Realm BBS Usage Statistics for 01-05-2027");
+  EXPECT_EQ(
+      between(countsHtml({&dayKind, true, {day}}, detailsNamed("Dark Realm BBS")), "<h1>", "</h1>"),
+      "Dark Realm BBS Usage Statistics for 01-05-2027");
 }
 
 // A global date and time, as the datetime attribute reads it.
@@ -108,7 +106,7 @@ TEST(HtmlPage, WhenThePageWasMadeIsInItsFooterWithTheOffsetFromUtc) {
   };
   const CountedPeriod day = dayWith({2026, 12, 31}, talliesOf(1, 1));
   for (const auto& c : cases) {
-    const std::string page = countsHtml({PeriodLength::day, false, {day}}, {"", c.made, "tb 1"});
+    const std::string page = countsHtml({&dayKind, false, {day}}, {"", c.made, "tb 1"});
     EXPECT_EQ(between(page, "<footer>\n<p>", "</p>"),
               "Made by tb 1 on <time datetime=\"" + c.datetime + "\">" + c.shown + "</time>.");
   }
@@ -122,7 +120,7 @@ TEST(HtmlPage, BarsAreInProportionToTheLargestCountAndNotCapped) {
   tallies.*eventKinds[1].field = 1'000'000'000'000;
   tallies.*eventKinds[2].field = 1;
   const std::string page =
-      countsHtml({PeriodLength::day, false, {dayWith({2027, 1, 5}, tallies)}}, detailsNamed(""));
+      countsHtml({&dayKind, false, {dayWith({2027, 1, 5}, tallies)}}, detailsNamed(""));
   std::vector<std::string> widths;
   const std::regex bar("<rect class=\"bar\"[^>]* width=\"([^\"]*)\"");
   for (std::sregex_iterator it(page.begin(), page.end(), bar), end; it != end; ++it)
@@ -135,8 +133,8 @@ TEST(HtmlPage, BarsAreInProportionToTheLargestCountAndNotCapped) {
 }
 
 TEST(HtmlPage, ADayWithoutItsLogHasNoChartAndADashForEachKind) {
-  const std::string page = countsHtml(
-      {PeriodLength::day, false, {dayWith({2027, 1, 5}, std::nullopt)}}, detailsNamed(""));
+  const std::string page =
+      countsHtml({&dayKind, false, {dayWith({2027, 1, 5}, std::nullopt)}}, detailsNamed(""));
   EXPECT_EQ(page.find("<svg"), std::string::npos);
   EXPECT_NE(page.find("No log was found for this day."), std::string::npos);
   for (const EventKind& kind : eventKinds)
@@ -151,8 +149,8 @@ TEST(HtmlPage, ATableHasTheBulletinsRowsMarksTotalAverageAndNotes) {
   CountedPeriod noLog{{{2026, 12, 7}, {2026, 12, 13}}, false, {}, {}, std::nullopt};
   CountedPeriod unreadable{{{2026, 12, 14}, {2026, 12, 20}}, false, {}, {"bad"}, std::nullopt};
   CountedPeriod soFar{{{2026, 12, 21}, {2026, 12, 23}}, true, {"c"}, {}, talliesOf(0, 2)};
-  const std::string page =
-      countsHtml({PeriodLength::week, true, {counted, noLog, unreadable, soFar}}, detailsNamed(""));
+  const std::string page = countsHtml(
+      {&periodKindNamed("week"), true, {counted, noLog, unreadable, soFar}}, detailsNamed(""));
 
   auto row = [](std::string logs, std::vector<std::string> counts) {
     counts.insert(counts.begin(), std::move(logs));
@@ -183,7 +181,7 @@ TEST(HtmlPage, ATableHasTheBulletinsRowsMarksTotalAverageAndNotes) {
 // no Average to give; months are named as the bulletin names them.
 TEST(HtmlPage, ColumnsAndLabelsFollowThePeriodLength) {
   const CountedPeriods days{
-      PeriodLength::day,
+      &periodKindNamed("day"),
       true,
       {dayWith({2027, 1, 4}, std::nullopt), dayWith({2027, 1, 5}, std::nullopt)}};
   const std::string page = countsHtml(days, detailsNamed(""));
@@ -191,7 +189,8 @@ TEST(HtmlPage, ColumnsAndLabelsFollowThePeriodLength) {
   EXPECT_EQ(rowCells(page, "Average"), std::vector<std::string>(eventKinds.size(), "-"));
   EXPECT_NE(page.find(">Mon 01-04-2027</time>"), std::string::npos);
   CountedPeriod january{{{2027, 1, 1}, {2027, 1, 5}}, true, {"a"}, {}, talliesOf(1, 0)};
-  const std::string months = countsHtml({PeriodLength::month, true, {january}}, detailsNamed(""));
+  const std::string months =
+      countsHtml({&periodKindNamed("month"), true, {january}}, detailsNamed(""));
   EXPECT_NE(months.find("<time datetime=\"2027-01-01\">Jan 2027</time> *</th>"), std::string::npos);
   EXPECT_NE(months.find("<th scope=\"col\">Logs</th>"), std::string::npos);
 }

@@ -10,19 +10,17 @@
 namespace tallyboard {
 namespace {
 
-const char usageBeforeForms[] =
+// The period options' lines and the forms' lines stand between these,
+// made from their rows.
+const char usageLead[] =
     "Usage: tallyboard [OPTION]... BASE\n"
     "Counts a day's events in the BBS activity log MMDDYY.LOG in the current\n"
     "directory (or DIR) and writes the bulletins BASE.ANS (ANSI colour) and\n"
     "BASE.ASC (plain), each a bar chart of that day's usage titled with its date.\n"
     "\n"
     "  -d, --date=YYYY-MM-DD  count that day's log and title the bulletins with it\n"
-    "      --yesterday        count the day before today (local time, TZ decides)\n"
-    "      --days=N           a table of the N days (1 to 31) that end with the day,\n"
-    "                         one row of numbers each, instead of the day's chart\n"
-    "      --weeks=N          a table of the N weeks (1 to 53, Monday to Sunday)\n"
-    "                         that end with the one holding the day\n"
-    "      --months=N         a table of the N months (1 to 24) likewise\n"
+    "      --yesterday        count the day before today (local time, TZ decides)\n";
+const char usageBeforeForms[] =
     "      --format=FORM      print the counts on stdout for other programs instead\n"
     "                         of painting and writing bulletins; no BASE then.\n"
     "                         FORM is one of:\n";
@@ -45,31 +43,59 @@ const char usageAfterForms[] =
     "says what failed, and so does stderr when it is not the screen), 2 for a\n"
     "usage error, 128 + n when signal n ended the run.\n"
     "See tallyboard(1).\n";
+// Where an option's words begin on its line.
+constexpr std::size_t helpColumn = 25;
 
-enum LongOnly {
-  yesterdayOption = 1000,
-  daysOption,
-  weeksOption,
-  monthsOption,
-  formatOption,
-  logsOption,
-  titleOption
-};
+std::string periodOptionLines() {
+  std::string lines;
+  for (const PeriodKind& kind : periodKinds) {
+    std::string line = "      --" + std::string(kind.option) + "=N";
+    for (std::string_view help = kind.help; !help.empty();) {
+      const std::size_t end = std::min(help.find('\n'), help.size());
+      line.resize(helpColumn, ' ');
+      lines += line + std::string(help.substr(0, end)) + "\n";
+      line.clear();
+      help.remove_prefix(std::min(end + 1, help.size()));
+    }
+  }
+  return lines;
+}
 
-const option longOptions[] = {
-    {"date", required_argument, nullptr, 'd'},
-    {"yesterday", no_argument, nullptr, yesterdayOption},
-    {"days", required_argument, nullptr, daysOption},
-    {"weeks", required_argument, nullptr, weeksOption},
-    {"months", required_argument, nullptr, monthsOption},
-    {"format", required_argument, nullptr, formatOption},
-    {"logs", required_argument, nullptr, logsOption},
-    {"output", required_argument, nullptr, 'o'},
-    {"title", required_argument, nullptr, titleOption},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
-};
+// A period option's code is firstPeriodOption and its row's place in
+// periodKinds.
+enum LongOnly { yesterdayOption = 1000, formatOption, logsOption, titleOption, firstPeriodOption };
+
+const PeriodKind* periodKindOf(int code) {
+  const int place = code - firstPeriodOption;
+  if (place < 0 || place >= static_cast<int>(periodKinds.size())) return nullptr;
+  return &periodKinds[static_cast<std::size_t>(place)];
+}
+
+std::vector<option> makeLongOptions() {
+  std::vector<option> options = {
+      {"date", required_argument, nullptr, 'd'},
+      {"yesterday", no_argument, nullptr, yesterdayOption},
+  };
+  for (std::size_t place = 0; place < periodKinds.size(); ++place) {
+    options.push_back({periodKinds[place].option.data(), required_argument, nullptr,
+                       firstPeriodOption + static_cast<int>(place)});
+  }
+  options.insert(options.end(), {
+                                    {"format", required_argument, nullptr, formatOption},
+                                    {"logs", required_argument, nullptr, logsOption},
+                                    {"output", required_argument, nullptr, 'o'},
+                                    {"title", required_argument, nullptr, titleOption},
+                                    {"help", no_argument, nullptr, 'h'},
+                                    {"version", no_argument, nullptr, 'V'},
+                                    {nullptr, 0, nullptr, 0},
+                                });
+  return options;
+}
+
+const std::vector<option>& longOptions() {
+  static const std::vector<option> options = makeLongOptions();
+  return options;
+}
 
 CommandLine usageError(std::string problem) {
   CommandLine line;
@@ -81,7 +107,7 @@ CommandLine usageError(std::string problem) {
 // The long options `name` (such as "--da") is an abbreviation of.
 std::vector<std::string> longOptionsStartingWith(const std::string& name) {
   std::vector<std::string> matches;
-  for (const option* o = longOptions; o->name; ++o) {
+  for (const option* o = longOptions().data(); o->name; ++o) {
     std::string candidate = std::string("--") + o->name;
     if (candidate.rfind(name, 0) == 0) matches.push_back(candidate);
   }
@@ -107,26 +133,6 @@ std::string optionProblem(int code, int option, const std::string& argument) {
   std::string problem = "option '" + name + "' is ambiguous; possibilities:";
   for (const auto& match : matches) problem += " '" + match + "'";
   return problem;
-}
-
-struct TableOption {
-  int code;
-  Output output;
-  const char* unit;
-  int most;
-};
-
-const TableOption tableOptions[] = {
-    {daysOption, Output::tableOfDays, "days", maxHistoryDays},
-    {weeksOption, Output::tableOfWeeks, "weeks", maxHistoryWeeks},
-    {monthsOption, Output::tableOfMonths, "months", maxHistoryMonths},
-};
-
-const TableOption* tableOptionOf(int code) {
-  for (const TableOption& table : tableOptions) {
-    if (table.code == code) return &table;
-  }
-  return nullptr;
 }
 
 std::optional<int> parseCount(std::string_view text, int most) {
@@ -162,18 +168,28 @@ std::string formLines() {
   return lines;
 }
 
-// A table option, or a usage error when another kind of table was asked
-// for too: one table at a time, and the same one again simply counts anew.
-std::optional<std::string> takeTableOption(const TableOption& table, const char* argument,
-                                           RunRequest& request) {
-  auto count = parseCount(argument, table.most);
-  if (!count) {
-    return std::string("invalid number of ") + table.unit + " '" + argument + "': give 1 to " +
-           std::to_string(table.most);
+// "--days, --weeks and --months".
+std::string periodOptionNames() {
+  std::string names;
+  for (std::size_t place = 0; place < periodKinds.size(); ++place) {
+    if (place > 0) names += place + 1 == periodKinds.size() ? " and " : ", ";
+    names += "--" + std::string(periodKinds[place].option);
   }
-  if (request.output != Output::dayChart && request.output != table.output)
-    return std::string("--days, --weeks and --months cannot be used together");
-  request.output = table.output;
+  return names;
+}
+
+// A period option, or a usage error when another kind of table was asked
+// for too: one table at a time, and the same one again simply counts anew.
+std::optional<std::string> takePeriodOption(const PeriodKind& kind, const char* argument,
+                                            RunRequest& request) {
+  auto count = parseCount(argument, kind.most);
+  if (!count) {
+    return "invalid number of " + std::string(kind.option) + " '" + argument + "': give 1 to " +
+           std::to_string(kind.most);
+  }
+  if (request.table != nullptr && request.table != &kind)
+    return periodOptionNames() + " cannot be used together";
+  request.table = &kind;
   request.periods = *count;
   return std::nullopt;
 }
@@ -193,7 +209,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   bool dateGiven = false, yesterdayGiven = false, help = false, version = false;
   optind = 0;  // glibc: start afresh, so the parse can be run more than once
   opterr = 0;
-  for (int c; (c = getopt_long(argc, argv.data(), ":d:o:hV", longOptions, nullptr)) != -1;) {
+  for (int c;
+       (c = getopt_long(argc, argv.data(), ":d:o:hV", longOptions().data(), nullptr)) != -1;) {
     switch (c) {
       case 'd': {
         auto day = parseIsoDate(optarg);
@@ -207,12 +224,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       }
       case yesterdayOption:
         yesterdayGiven = true;
-        break;
-      case daysOption:
-      case weeksOption:
-      case monthsOption:
-        if (auto problem = takeTableOption(*tableOptionOf(c), optarg, line.request))
-          return usageError(*problem);
         break;
       case formatOption: {
         const DataForm* form = dataFormNamed(optarg);
@@ -241,6 +252,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         version = true;
         break;
       default:
+        if (const PeriodKind* kind = periodKindOf(c)) {
+          if (auto problem = takePeriodOption(*kind, optarg, line.request))
+            return usageError(*problem);
+          break;
+        }
         return usageError(optionProblem(c, optopt, argv[optind - 1]));
     }
   }
@@ -266,7 +282,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   return line;
 }
 
-std::string usageText() { return usageBeforeForms + formLines() + usageOfOutput + usageAfterForms; }
+std::string usageText() {
+  return usageLead + periodOptionLines() + usageBeforeForms + formLines() + usageOfOutput +
+         usageAfterForms;
+}
 
 std::string programAndVersion() { return "tallyboard " TALLYBOARD_VERSION; }
 

@@ -5,26 +5,21 @@
 
 #include "bulletin/count_documents.h"
 #include "platform/date_text.h"
+#include "tally/period_kinds.h"
 
 namespace tallyboard {
 
 enum class DayChoice { today, yesterday, given };
-
-// What a run makes of the logs.
-enum class Output {
-  dayChart,       // the run's day
-  tableOfDays,    // `periods` days, the run's day the last
-  tableOfWeeks,   // `periods` ISO weeks, the one that holds the run's day the last
-  tableOfMonths,  // `periods` calendar months, likewise
-};
 
 // What a run is asked to do once the options are taken off.
 struct RunRequest {
   DayChoice day = DayChoice::today;
   CalendarDate givenDay;               // for DayChoice::given
   std::vector<std::string> baseWords;  // they form BulletinBase
-  Output output = Output::dayChart;
-  int periods = 1;  // how many rows a table has
+  // A table of `periods` periods of this kind, the last the one that holds
+  // the run's day; none: the run's day's chart.
+  const PeriodKind* table = nullptr;
+  int periods = 1;
   // The form of the counts for other programs; none: the bulletins.
   const DataForm* form = nullptr;
   std::string outputFile{};        // where the form goes, replaced whole; empty: stdout
@@ -32,10 +27,6 @@ struct RunRequest {
   std::string title{};             // the board's name on the page; empty: none given
   bool operator==(const RunRequest&) const = default;
 };
-
-inline constexpr int maxHistoryDays = 31;
-inline constexpr int maxHistoryWeeks = 53;
-inline constexpr int maxHistoryMonths = 24;
 
 struct CommandLine {
   enum class Action { run, help, version, usageError };

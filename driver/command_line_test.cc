@@ -10,9 +10,9 @@ void PrintTo(const CommandLine& line, std::ostream* out) {
   const RunRequest& r = line.request;
   *out << "action " << static_cast<int>(line.action) << ", problem [" << line.problem << "], day "
        << static_cast<int>(r.day) << " " << r.givenDay.year << "-" << r.givenDay.month << "-"
-       << r.givenDay.day << ", output " << static_cast<int>(r.output) << " of " << r.periods
-       << ", form " << (r.form ? r.form->name : "none") << " into [" << r.outputFile << "]"
-       << ", logs [" << r.logDirectory << "], words";
+       << r.givenDay.day << ", table " << (r.table ? r.table->option : "none") << " of "
+       << r.periods << ", form " << (r.form ? r.form->name : "none") << " into [" << r.outputFile
+       << "], logs [" << r.logDirectory << "], words";
   for (const auto& word : r.baseWords) *out << " [" << word << "]";
 }
 
@@ -37,14 +37,14 @@ RunRequest today(std::vector<std::string> words) {
   return {DayChoice::today, {}, std::move(words)};
 }
 
-RunRequest table(RunRequest request, Output output, int periods) {
-  request.output = output;
+RunRequest table(RunRequest request, const PeriodKind& kind, int periods) {
+  request.table = &kind;
   request.periods = periods;
   return request;
 }
 
 RunRequest days(RunRequest request, int days) {
-  return table(std::move(request), Output::tableOfDays, days);
+  return table(std::move(request), periodKindNamed("day"), days);
 }
 
 RunRequest inForm(RunRequest request, std::string_view form) {
@@ -100,13 +100,13 @@ TEST(ParseCommandLine, EveryFormOfEachOption) {
            {{"--days", "31", "month"}, runOf(days(today({"month"}), 31))},
            {{"--days=01", "--yesterday", "x"}, runOf(days(yesterday({"x"}), 1))},
            {{"--days=7", "--days=3", "x"}, runOf(days(today({"x"}), 3))},
-           {{"--weeks=53", "x"}, runOf(table(today({"x"}), Output::tableOfWeeks, 53))},
-           {{"--we", "1", "x"}, runOf(table(today({"x"}), Output::tableOfWeeks, 1))},
-           {{"--months=24", "x"}, runOf(table(today({"x"}), Output::tableOfMonths, 24))},
-           {{"--mo=3", "--months=1", "x"}, runOf(table(today({"x"}), Output::tableOfMonths, 1))},
+           {{"--weeks=53", "x"}, runOf(table(today({"x"}), periodKindNamed("week"), 53))},
+           {{"--we", "1", "x"}, runOf(table(today({"x"}), periodKindNamed("week"), 1))},
+           {{"--months=24", "x"}, runOf(table(today({"x"}), periodKindNamed("month"), 24))},
+           {{"--mo=3", "--months=1", "x"}, runOf(table(today({"x"}), periodKindNamed("month"), 1))},
            {{"--format=json"}, runOf(inForm(today({}), "json"))},
            {{"--fo", "csv", "--weeks=2", "-d1994-12-21"},
-            runOf(inForm(table(onDay(day, {}), Output::tableOfWeeks, 2), "csv"))},
+            runOf(inForm(table(onDay(day, {}), periodKindNamed("week"), 2), "csv"))},
            {{"--format=csv", "--format=json"}, runOf(inForm(today({}), "json"))},
            {{"--format=json", "--help", "x"},
             {CommandLine::Action::help, inForm(today({"x"}), "json"), ""}},
@@ -125,7 +125,7 @@ TEST(ParseCommandLine, EveryFormOfEachOption) {
            {{"--format=json", "-o"}, usageError("option requires an argument -- 'o'")},
            {{"--format=json", "--out"}, usageError("option '--output' requires an argument")},
            {{"--format=html", "--title", "Dark Realm BBS", "--months=2"},
-            runOf(titled("Dark Realm BBS", table(today({}), Output::tableOfMonths, 2)))},
+            runOf(titled("Dark Realm BBS", table(today({}), periodKindNamed("month"), 2)))},
            {{"--ti=<b>&amp;", "--format=html"}, runOf(titled("<b>&amp;", today({})))},
            {{"--format=html"}, runOf(inForm(today({}), "html"))},
            {{"--title=a", "--title=b", "--format=html", "--help"},

@@ -12,7 +12,6 @@
 #include "logscan/daily_log_scan.h"
 #include "logscan/progress_banner.h"
 #include "logscan/random_sequence.h"
-#include "platform/calendar_periods.h"
 #include "platform/failure.h"
 #include "platform/printable.h"
 
@@ -31,28 +30,15 @@ void writeHeader(TextConsole& console) {
   console.writeLine(rule);
 }
 
-PeriodLength periodLengthOf(Output output) {
-  switch (output) {
-    case Output::tableOfWeeks:
-      return PeriodLength::week;
-    case Output::tableOfMonths:
-      return PeriodLength::month;
-    case Output::tableOfDays:
-    case Output::dayChart:
-      break;
-  }
-  return PeriodLength::day;
-}
-
 // The periods of the table asked for, or the run's day alone, each with
 // what the logs of its days held, the progress going on from log to log.
 CountedPeriods countLogs(const RunRequest& request, const RunDay& day, FileSystem& files,
                          ScanProgress& progress) {
-  const bool isTable = request.output != Output::dayChart;
-  const PeriodLength length = periodLengthOf(request.output);
-  auto periods = periodsEndingWith(length, day.date, isTable ? request.periods : 1);
+  const bool isTable = request.table != nullptr;
+  const PeriodKind& kind = isTable ? *request.table : dayKind;
+  auto periods = periodsEndingWith(kind, day.date, isTable ? request.periods : 1);
   auto days = scanDays(files, request.logDirectory, periods.front().first, day.date, progress);
-  CountedPeriods counted = countPeriods(length, periods, days, day.isOver);
+  CountedPeriods counted = countPeriods(kind, periods, days, day.isOver);
   counted.isTable = isTable;
   return counted;
 }
@@ -77,7 +63,7 @@ struct ScannedBulletin {
 
 ScannedBulletin scanForBulletin(const RunRequest& request, const RunDay& day, Services& services,
                                 ProgressBanner& banner) {
-  if (request.output != Output::dayChart) {
+  if (request.table != nullptr) {
     CountedPeriods counted = countLogs(request, day, services.files, banner);
     return {[counted](ChartVariant variant) { return historyLines(counted, variant); }, counted};
   }

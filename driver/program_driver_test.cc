@@ -116,7 +116,7 @@ TEST(RunProgram, ADayThatNoDateTextNamesEndsInTheTrapBeforeAnyLogIsRead) {
       RunRequest request;
       request.form = form;
       if (!form) request.baseWords = {"today"};
-      request.output = periods == 1 ? Output::dayChart : Output::tableOfDays;
+      request.table = periods == 1 ? nullptr : &periodKindNamed("day");
       request.periods = periods;
       PosixFileSystem real;
       FaultyFileSystem files(real);

@@ -57,17 +57,6 @@ std::optional<CalendarDate> parseIsoDate(std::string_view text) {
   return date;
 }
 
-CalendarDate dayBefore(const CalendarDate& date) {
-  std::chrono::year_month_day before{std::chrono::sys_days(civil(date)) - std::chrono::days(1)};
-  return {static_cast<int>(before.year()), static_cast<int>(static_cast<unsigned>(before.month())),
-          static_cast<int>(static_cast<unsigned>(before.day()))};
-}
-
-std::string weekdayName(const CalendarDate& date) {
-  static const char* const names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  return names[std::chrono::weekday(std::chrono::sys_days(civil(date))).c_encoding()];
-}
-
 ClockReading SystemClock::now() {
   std::time_t now = std::time(nullptr);
   std::tm local{};

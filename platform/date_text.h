@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "tally/calendar_date.h"
+#include "tally/calendar.h"
 
 namespace tallyboard {
 
@@ -21,9 +21,6 @@ void requireDateText(const CalendarDate& date);
 std::string formatDateText(const CalendarDate& date);
 // "YYYY-MM-DD" for a real day; anything else is refused.
 std::optional<CalendarDate> parseIsoDate(std::string_view text);
-CalendarDate dayBefore(const CalendarDate& date);
-// "Sun" to "Sat".
-std::string weekdayName(const CalendarDate& date);
 
 // A reading of the local clock: the day, the time of day and how far
 // local time is ahead of UTC.

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include "platform/date_text.h"
+#include "tally/calendar_date.h"
 
 namespace tallyboard {
 
@@ -14,8 +13,6 @@ struct CalendarPeriod {
 
   bool operator==(const CalendarPeriod&) const = default;
 };
-
-enum class PeriodLength { day, week, month };
 
 // A week as ISO 8601 counts it: Monday to Sunday, numbered in the year
 // that holds its Thursday, so that 2026-12-31 is in week 53 of 2026 and
@@ -29,19 +26,13 @@ struct IsoWeek {
 
 IsoWeek isoWeekOf(const CalendarDate& date);
 CalendarDate dayAfter(const CalendarDate& date);
+CalendarDate dayBefore(const CalendarDate& date);
 CalendarDate mondayOf(const CalendarDate& date);
 // "2026-12-21".
 std::string isoDateText(const CalendarDate& date);
 // "Jan" to "Dec".
 std::string monthName(const CalendarDate& date);
-
-// Whether the day after `day` begins another period.
-bool endsPeriod(PeriodLength length, const CalendarDate& day);
-
-// The `count` days, ISO weeks or calendar months that end with the one
-// holding `day`, oldest first. The last one ends at `day`: the days after
-// it have not been yet.
-std::vector<CalendarPeriod> periodsEndingWith(PeriodLength length, const CalendarDate& day,
-                                              int count);
+// "Sun" to "Sat".
+std::string weekdayName(const CalendarDate& date);
 
 }  // namespace tallyboard

@@ -1,4 +1,4 @@
-#include "platform/calendar_periods.h"
+#include "tally/calendar.h"
 
 #include <chrono>
 #include <cstdio>
@@ -18,23 +18,14 @@ CalendarDate dateOf(std::chrono::sys_days days) {
           static_cast<int>(static_cast<unsigned>(date.day()))};
 }
 
-CalendarPeriod periodBefore(PeriodLength length, const CalendarPeriod& period) {
-  CalendarDate last = dayBefore(period.first);
-  switch (length) {
-    case PeriodLength::week:
-      return {mondayOf(last), last};
-    case PeriodLength::month:
-      return {{last.year, last.month, 1}, last};
-    case PeriodLength::day:
-      break;
-  }
-  return {last, last};
-}
-
 }  // namespace
 
 CalendarDate dayAfter(const CalendarDate& date) {
   return dateOf(daysOf(date) + std::chrono::days(1));
+}
+
+CalendarDate dayBefore(const CalendarDate& date) {
+  return dateOf(daysOf(date) - std::chrono::days(1));
 }
 
 CalendarDate mondayOf(const CalendarDate& date) {
@@ -61,28 +52,9 @@ std::string monthName(const CalendarDate& date) {
   return names[date.month - 1];
 }
 
-bool endsPeriod(PeriodLength length, const CalendarDate& day) {
-  CalendarDate next = dayAfter(day);
-  switch (length) {
-    case PeriodLength::week:
-      return mondayOf(next) == next;
-    case PeriodLength::month:
-      return next.day == 1;
-    case PeriodLength::day:
-      break;
-  }
-  return true;
-}
-
-std::vector<CalendarPeriod> periodsEndingWith(PeriodLength length, const CalendarDate& day,
-                                              int count) {
-  std::vector<CalendarPeriod> periods(static_cast<std::size_t>(count));
-  CalendarPeriod period = periodBefore(length, {dayAfter(day), dayAfter(day)});
-  for (auto place = periods.rbegin(); place != periods.rend(); ++place) {
-    *place = period;
-    if (place + 1 != periods.rend()) period = periodBefore(length, period);
-  }
-  return periods;
+std::string weekdayName(const CalendarDate& date) {
+  static const char* const names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  return names[std::chrono::weekday(daysOf(date)).c_encoding()];
 }
 
 }  // namespace tallyboard
