@@ -181,6 +181,17 @@ TEST(WriteBulletins, LowerCaseDirectoryAndBulletinAreFound) {
   EXPECT_FALSE(std::filesystem::exists("bbs/gfiles/TODAY.ANS"));
 }
 
+// The name in capitals is the exact one: of both, the small letters wait.
+TEST(WriteBulletins, OfABulletinInBothCasesTheOneInCapitalsIsReplaced) {
+  ScratchDirectory scratch;
+  writeFile("today.ans", "old small");
+  writeFile("TODAY.ANS", "old capitals");
+  Writer writer;
+  writer.write("TODAY");
+  EXPECT_EQ(readFile("TODAY.ANS").substr(0, 2), "\x01L");
+  EXPECT_EQ(readFile("today.ans"), "old small");
+}
+
 TEST(WriteBulletins, ANewBulletinTakesItsNameWithOnlyTheLettersAToZInCapitals) {
   ScratchDirectory scratch;
   std::filesystem::create_directory("gfiles");

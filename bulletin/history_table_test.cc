@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "bulletin/usage_chart.h"
 #include "platform/failure.h"
 #include "tally/event_kinds.h"
@@ -216,6 +218,59 @@ TEST(HistoryLines, CountsTooWideForSeventyNineColumnsAreAFailureNotABrokenTable)
     FAIL() << "no failure";
   } catch (const Failure& failure) {
     EXPECT_STREQ(failure.what(), "The counts are too large for a table of 79 columns.");
+  }
+}
+
+// Two periods ending with 12-22-2026, each with one log whose counts make
+// each column's Average as wide as `widths` asks: a count of n digits
+// averages to n digits and ".0", wider than the Total of two.
+CountedPeriods averagesOfWidths(PeriodLength length, const std::vector<std::size_t>& widths) {
+  auto periods = periodsEndingWith(length, {2026, 12, 22}, 2);
+  UsageTallies each;
+  std::size_t column = 0;
+  for (const EventKind& kind : eventKinds) {
+    Count count = 1;
+    for (std::size_t digit = 3; digit < widths.at(column); ++digit) count *= 10;
+    each.*kind.field = count;
+    ++column;
+  }
+  std::vector<DayOfHistory> days;
+  for (const CalendarPeriod& period : periods) days.push_back({period.first, "log", each, ""});
+  return countPeriods(length, periods, days);
+}
+
+// The bound the documents give: with the headings on two lines, the label
+// column, and a blank and the widest entry of each column, Averages and a
+// Logs column included, fill at most 79 columns: a table of days has 61
+// for its seven widest entries, one of weeks 56 and one of months 57.
+TEST(HistoryLines, TheWidestEntriesOfEachColumnAveragesAndLogsIncludedBoundATable) {
+  struct WidthCase {
+    PeriodLength length;
+    std::vector<std::size_t> widths;
+    bool fits;
+  };
+  for (const WidthCase& c : {
+           WidthCase{PeriodLength::day, {9, 9, 9, 9, 9, 8, 8}, true},
+           WidthCase{PeriodLength::day, {9, 9, 9, 9, 9, 9, 8}, false},
+           WidthCase{PeriodLength::day, {9, 9, 9, 9, 9, 9, 9}, false},
+           WidthCase{PeriodLength::week, {9, 9, 8, 8, 8, 7, 7}, true},
+           WidthCase{PeriodLength::week, {9, 9, 9, 8, 8, 7, 7}, false},
+           WidthCase{PeriodLength::month, {9, 9, 9, 8, 8, 7, 7}, true},
+           WidthCase{PeriodLength::month, {9, 9, 9, 9, 8, 7, 7}, false},
+       }) {
+    SCOPED_TRACE(::testing::PrintToString(c.widths) + " for period " +
+                 std::to_string(static_cast<int>(c.length)));
+    const CountedPeriods counted = averagesOfWidths(c.length, c.widths);
+    if (!c.fits) {
+      EXPECT_THROW(historyLines(counted, ChartVariant::plain), Failure);
+      continue;
+    }
+    const auto lines = plainLines(counted);
+    const auto average = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.starts_with("Average");
+    });
+    ASSERT_NE(average, lines.end());
+    EXPECT_EQ(average->size(), 79u) << *average;
   }
 }
 

@@ -91,6 +91,8 @@ TEST(LogLineReader, LineOfTheLimitIsReadAndOneByteMoreFails) {
   }
   EXPECT_THROW(readAllLines(std::string(maxLineBytes, '\n') + "\n"), Failure)
       << "LF-only lines join up";
+  EXPECT_THROW(readAllLines("a\r\0\n"s + longest + "\r"), Failure)
+      << "the LF after CR NUL is a byte of the next line";
 }
 
 TEST(LogLineReader, ReadErrorIsAFailureNamingTheLog) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 
 #include "console/terminal_keyboard.h"
 #include "driver/program_driver.h"
@@ -108,9 +109,10 @@ TEST_P(Signals, DuringThePause) {
 }
 
 // The program's own services in a child that has a terminal of its own; the
-// signal arrives as the colour bulletin's chart is being written.
-TEST_P(Signals, DuringTheBulletinWrite) {
-  ScratchDirectory scratch;
+// signal arrives before the file-system call `raiseBefore` picks. Returns
+// once the child has ended by that signal with the terminal's mode back.
+void signalDuringTheWrite(int signalNumber,
+                          const std::function<bool(FaultyFileSystem&)>& raiseBefore) {
   writeOldBulletins();
   writeFile("122194.LOG", "++ logon\r\n");
   int master = -1;
@@ -126,9 +128,8 @@ TEST_P(Signals, DuringTheBulletinWrite) {
     signals::installSignalHandlers();
     PosixFileSystem real;
     FaultyFileSystem files(real);
-    int writes = 0;
     files.beforeCall = [&](int) {
-      if (files.callNames().back() == "write" && ++writes == 3) ::raise(GetParam());
+      if (raiseBefore(files)) ::raise(signalNumber);
     };
     FakeClock clock({1994, 12, 21});
     SignalJobControl jobs;
@@ -146,13 +147,35 @@ TEST_P(Signals, DuringTheBulletinWrite) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
-  EXPECT_EQ(WTERMSIG(status), GetParam());
-  expectNothingLost();
+  EXPECT_EQ(WTERMSIG(status), signalNumber);
   termios after{};
   ::tcgetattr(terminal, &after);
   EXPECT_EQ(after.c_lflag & (ECHO | ICANON), freshTerminalModes() & (ECHO | ICANON));
   ::close(master);
   ::close(terminal);
+}
+
+// As the colour bulletin's chart is being written.
+TEST_P(Signals, DuringTheBulletinWrite) {
+  ScratchDirectory scratch;
+  int writes = 0;
+  signalDuringTheWrite(GetParam(), [&](FaultyFileSystem& files) {
+    return files.callNames().back() == "write" && ++writes == 3;
+  });
+  expectNothingLost();
+}
+
+// Between the two renames: the new colour bulletin stands beside the old
+// plain one, each whole.
+TEST_P(Signals, BetweenTheRenames) {
+  ScratchDirectory scratch;
+  int renames = 0;
+  signalDuringTheWrite(GetParam(), [&](FaultyFileSystem& files) {
+    return files.callNames().back() == "renameAt" && ++renames == 2;
+  });
+  EXPECT_EQ(chartBars(readFile("TODAY.ANS")), barsOf({{"Callers", 1}}));
+  EXPECT_EQ(readFile("TODAY.ASC"), oldPlain);
+  EXPECT_EQ(leftoverTemporaries("."), std::vector<std::string>{});
 }
 
 // A terminal that nobody reads, full in the middle of a frame: the
