@@ -224,8 +224,8 @@ TEST(HistoryLines, CountsTooWideForSeventyNineColumnsAreAFailureNotABrokenTable)
 // Two periods ending with 12-22-2026, each with one log whose counts make
 // each column's Average as wide as `widths` asks: a count of n digits
 // averages to n digits and ".0", wider than the Total of two.
-CountedPeriods averagesOfWidths(PeriodLength length, const std::vector<std::size_t>& widths) {
-  auto periods = periodsEndingWith(length, {2026, 12, 22}, 2);
+CountedPeriods averagesOfWidths(const PeriodKind& kind, const std::vector<std::size_t>& widths) {
+  auto periods = periodsEndingWith(kind, {2026, 12, 22}, 2);
   UsageTallies each;
   std::size_t column = 0;
   for (const EventKind& kind : eventKinds) {
@@ -236,7 +236,7 @@ CountedPeriods averagesOfWidths(PeriodLength length, const std::vector<std::size
   }
   std::vector<DayOfHistory> days;
   for (const CalendarPeriod& period : periods) days.push_back({period.first, "log", each, ""});
-  return countPeriods(length, periods, days);
+  return countPeriods(kind, periods, days);
 }
 
 // The bound the documents give: with the headings on two lines, the label
@@ -245,22 +245,21 @@ CountedPeriods averagesOfWidths(PeriodLength length, const std::vector<std::size
 // for its seven widest entries, one of weeks 56 and one of months 57.
 TEST(HistoryLines, TheWidestEntriesOfEachColumnAveragesAndLogsIncludedBoundATable) {
   struct WidthCase {
-    PeriodLength length;
+    const PeriodKind& kind;
     std::vector<std::size_t> widths;
     bool fits;
   };
   for (const WidthCase& c : {
-           WidthCase{PeriodLength::day, {9, 9, 9, 9, 9, 8, 8}, true},
-           WidthCase{PeriodLength::day, {9, 9, 9, 9, 9, 9, 8}, false},
-           WidthCase{PeriodLength::day, {9, 9, 9, 9, 9, 9, 9}, false},
-           WidthCase{PeriodLength::week, {9, 9, 8, 8, 8, 7, 7}, true},
-           WidthCase{PeriodLength::week, {9, 9, 9, 8, 8, 7, 7}, false},
-           WidthCase{PeriodLength::month, {9, 9, 9, 8, 8, 7, 7}, true},
-           WidthCase{PeriodLength::month, {9, 9, 9, 9, 8, 7, 7}, false},
+           WidthCase{periodKindNamed("day"), {9, 9, 9, 9, 9, 8, 8}, true},
+           WidthCase{periodKindNamed("day"), {9, 9, 9, 9, 9, 9, 8}, false},
+           WidthCase{periodKindNamed("day"), {9, 9, 9, 9, 9, 9, 9}, false},
+           WidthCase{periodKindNamed("week"), {9, 9, 8, 8, 8, 7, 7}, true},
+           WidthCase{periodKindNamed("week"), {9, 9, 9, 8, 8, 7, 7}, false},
+           WidthCase{periodKindNamed("month"), {9, 9, 9, 8, 8, 7, 7}, true},
+           WidthCase{periodKindNamed("month"), {9, 9, 9, 9, 8, 7, 7}, false},
        }) {
-    SCOPED_TRACE(::testing::PrintToString(c.widths) + " for period " +
-                 std::to_string(static_cast<int>(c.length)));
-    const CountedPeriods counted = averagesOfWidths(c.length, c.widths);
+    SCOPED_TRACE(::testing::PrintToString(c.widths) + " for " + std::string(c.kind.option));
+    const CountedPeriods counted = averagesOfWidths(c.kind, c.widths);
     if (!c.fits) {
       EXPECT_THROW(historyLines(counted, ChartVariant::plain), Failure);
       continue;
