@@ -1,5 +1,7 @@
 // The real binary in a scratch directory, its whole output decoded by a
 // real terminal emulator at 80x25.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <array>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "console/screen_layout.h"
 #include "logscan/progress_banner.h"
@@ -262,9 +265,8 @@ TEST(EndToEnd, StdoutWithoutAReaderIsAFailureOfTheWrite) {
   }
 }
 
-// As from cron with stdin closed: the log is then given descriptor 0,
-// which is a log like any other.
-TEST(EndToEnd, WithStdinClosedTheLogMayTakeItsNumber) {
+// As from cron with stdin closed: the counts are those of a run with it open.
+TEST(EndToEnd, WithStdinClosedTheCountsAreAsWithItOpen) {
   ScratchDirectory scratch;
   writeFile("122194.LOG", sampleLog);
   BinaryRun run({"--date=1994-12-21", "--days=2", "--format=csv"});
@@ -309,6 +311,110 @@ TEST(EndToEnd, WithStdoutClosedAFailureIsToldOnStderr) {
     EXPECT_EQ(result.errors, c.errors) << c.arguments[0];
   }
   EXPECT_FALSE(std::filesystem::exists("TODAY.ASC"));
+}
+
+// Run by a shell that first redirects as `redirections` say, as a user
+// or a daemon may start us.
+BinaryRun redirected(std::vector<std::string> arguments, const std::string& redirections) {
+  BinaryRun run(std::move(arguments));
+  run.runAs = {"sh", "-c", "exec \"$@\" " + redirections, "sh"};
+  run.fakeClock = false;  // its library would take a closed number for a file of its own
+  return run;
+}
+
+// Where the run's descriptor `fd` leads, and the access it was opened for.
+std::string descriptorOf(pid_t run, int fd) {
+  std::error_code error;
+  std::string proc = "/proc/" + std::to_string(run);
+  std::string target = std::filesystem::read_symlink(proc + "/fd/" + std::to_string(fd), error);
+  std::ifstream info(proc + "/fdinfo/" + std::to_string(fd));
+  std::string line;
+  while (std::getline(info, line)) {
+    if (line.rfind("flags:", 0) != 0) continue;
+    int flags = std::stoi(line.substr(line.find_first_not_of(" \t", 6)), nullptr, 8);
+    if ((flags & O_PATH) != 0) return target + " path";
+    int access = flags & O_ACCMODE;
+    return target + (access == O_RDONLY ? " read" : access == O_WRONLY ? " write" : " both");
+  }
+  return target + " gone";
+}
+
+// Whoever starts the run may leave any of them closed; each is /dev/null
+// for the whole run, before any of its files could take the number.
+TEST(EndToEnd, ClosedStandardDescriptorsAreOpenedOnDevNull) {
+  ScratchDirectory scratch;
+  ASSERT_EQ(::mkfifo("122194.LOG", 0600), 0);
+  // Held open here as a writer (not the run's: close-on-exec), so the run
+  // waits in its read of the log.
+  int log = ::open("122194.LOG", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(log, 0);
+  BinaryRun run = redirected({"--date=1994-12-21", "today"}, "<&- >&- 2>&-");
+  pid_t pid = run.start(scratch.path());
+  const std::string fifo = (scratch.path() / "122194.LOG").string();
+  bool reading = false;
+  for (int tries = 0; !reading && tries < 500; ++tries) {
+    for (int fd = 3; fd < 16 && !reading; ++fd) reading = descriptorOf(pid, fd) == fifo + " read";
+    if (!reading) ::usleep(10000);
+  }
+  EXPECT_TRUE(reading) << "the run never opened its log";
+  EXPECT_EQ(descriptorOf(pid, 0), "/dev/null read");
+  EXPECT_EQ(descriptorOf(pid, 1), "/dev/null write");
+  EXPECT_EQ(descriptorOf(pid, 2), "/dev/null write");
+  ASSERT_EQ(::write(log, sampleLog.data(), sampleLog.size()),
+            static_cast<ssize_t>(sampleLog.size()));
+  ::close(log);
+  EXPECT_EQ(run.finish().exitStatus, 0);
+  EXPECT_EQ(chartBars(readFile("TODAY.ASC")), sampleBars);
+}
+
+// With stderr closed the temporary of a bulletin, or the screen's own
+// descriptor, would take its number, and a note (here the one about a
+// second name) would be written into the bulletin or onto the screen.
+TEST(EndToEnd, WithStderrClosedABulletinIsAsAfterARunWithIt) {
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", sampleLog);
+  std::filesystem::create_directory("text");
+  std::map<std::string, std::string> published;
+  for (const char* redirections : {"", "2>&- >/dev/null", "2>&-"}) {
+    std::filesystem::remove("TODAY.ANS");
+    writeFile("text/BULL5.ANS", "old colour");
+    ASSERT_EQ(::link("text/BULL5.ANS", "TODAY.ANS"), 0);
+    BinaryResult result =
+        redirected({"--date=1994-12-21", "today"}, redirections).run(scratch.path());
+    EXPECT_EQ(result.exitStatus, 0) << redirections << ": " << result.errors;
+    EXPECT_EQ(result.output.find("has 2 links"), std::string::npos) << redirections;
+    published[redirections] = readFile("TODAY.ANS") + readFile("TODAY.ASC");
+    EXPECT_EQ(published[redirections], published[""]) << redirections;
+    EXPECT_EQ(readFile("text/BULL5.ANS"), "old colour");
+  }
+  EXPECT_EQ(published[""].substr(0, 2), "\x01L");
+}
+
+// With stdout closed a descriptor the run opens for stderr would take its
+// number: nothing meant for the screen or stdout may reach stderr then. A
+// document has nowhere to go, and says so.
+TEST(EndToEnd, WithStdoutClosedNothingMeantForItReachesStderr) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitStatus;
+    std::string errors;
+  };
+  const std::string nowhere = "tallyboard: Cannot write to standard output: Bad file descriptor.\n";
+  const Case cases[] = {
+      {{"--date=1994-12-21", "today"}, 0, ""},
+      {{"--date=1994-12-21", "--format=json"}, 1, nowhere},
+      {{"--help"}, 1, nowhere},
+      {{"--version"}, 1, nowhere},
+  };
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", sampleLog);
+  for (const Case& c : cases) {
+    // stderr where stdout was, a pipe, and stdout closed.
+    BinaryResult result = redirected(c.arguments, "2>&1 >&-").run(scratch.path());
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << c.arguments.back();
+    EXPECT_EQ(result.output, c.errors) << c.arguments.back();
+  }
+  EXPECT_EQ(chartBars(readFile("TODAY.ASC")), sampleBars);
 }
 
 // Each fault leaves the bulletins of the earlier run exactly as they were.

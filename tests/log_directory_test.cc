@@ -68,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LogsCase{"", "../board/gfiles/today", "board/gfiles/TODAY.ASC"},
                       LogsCase{"../board/logs/", "", "board/gfiles/TODAY.ASC"}));
 
-// Then a descriptor the walk to a directory or a file opens may be number 0,
-// which is as good as any other; a screen of its own would take 0 first.
+// As from cron with stdin closed and the screen discarded: the walks to
+// the log directory and to the bulletins find both as with stdin open.
 TEST(LogDirectory, LogsAndBulletinsAreFoundWithStdinClosedAndNoScreen) {
   Board board;
   writeFile(board.home / "122194.LOG", twoLogons);

@@ -459,6 +459,37 @@ INSTANTIATE_TEST_SUITE_P(
         DotDotCase{"withoutALink", {}, "board/sub/../../today", "board/../rlogs", "TODAY.ANS"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Where /dev/null cannot be opened (here: a file of root's mounted over it,
+// in a mount namespace of the run's own), a closed descriptor cannot be
+// filled, and the run ends before it opens anything.
+TEST(Permissions, AClosedDescriptorThatCannotBeFilledEndsTheRunFirst) {
+  if (::geteuid() != 0) GTEST_SKIP() << "not running as root";
+  if (std::system("unshare -m true 2>/dev/null && command -v setpriv >/dev/null") != 0)
+    GTEST_SKIP() << "no mount namespace or no setpriv";
+  ScratchDirectory scratch;
+  ::chmod(".", 0755);
+  writeBoardFile("122194.LOG", "++ logon\r\n", 0644);
+  ownedByTheBoard(".");
+  // Outside the scratch directory, which the board's user owns.
+  const std::string blocker = scratch.path().string() + "-null";
+  writeFile(blocker, "");
+  ::chmod(blocker.c_str(), 0600);
+  BinaryRun run({"--date=1994-12-21", "today"});
+  run.fakeClock = false;
+  run.runAs = {"unshare",
+               "-m",
+               "sh",
+               "-c",
+               "mount --bind \"$0\" /dev/null && exec setpriv --reuid=65534 --regid=65534 "
+               "--clear-groups -- \"$@\" <&-",
+               blocker};
+  BinaryResult result = run.run(scratch.path());
+  std::filesystem::remove(blocker);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.errors, "tallyboard: Cannot open /dev/null: Permission denied.\n");
+  EXPECT_FALSE(std::filesystem::exists("TODAY.ASC"));
+}
+
 // The board's user swaps its bulletin directory for a link to root's, and
 // back, as fast as it can, while root runs again and again: the check and
 // the write must be of one and the same directory.
