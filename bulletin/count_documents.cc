@@ -55,7 +55,44 @@ std::string jsonTotal(const CountedPeriods& counted) {
          ", \"counts\": " + jsonCounts(total.tallies) + "}";
 }
 
+// A label's value is a key of a table of ours, which needs no escape.
+std::string labelValue(std::string_view text) { return "\"" + std::string(text) + "\""; }
+static_assert(
+    [] {
+      for (const EventKind& kind : eventKinds) {
+        for (char c : kind.key) {
+          if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+        }
+      }
+      return true;
+    }(),
+    "a kind's key would need escaping as a label's value");
+
+void addFamily(std::string& text, const std::string& name, const char* help) {
+  text += "# HELP " + name + " " + help + "\n# TYPE " + name + " gauge\n";
+}
+
 }  // namespace
+
+std::string countsOpenMetrics(const CountedPeriods& counted, bool runDayLogRead) {
+  const CountedPeriod& last = counted.periods.back();
+  const std::string prefix = metricPrefix;
+  const std::string period = "period=" + labelValue(counted.kind->name) +
+                             ",complete=" + labelValue(last.soFar ? "false" : "true");
+  std::string text;
+  if (last.tallies) {
+    addFamily(text, prefix + "events", "Events of each kind in the period's logs.");
+    for (const EventKind& kind : eventKinds) {
+      text += prefix + "events{kind=" + labelValue(kind.key) + "," + period + "} " +
+              std::to_string((*last.tallies).*kind.field) + "\n";
+    }
+  }
+  addFamily(text, prefix + "logs_read", "Logs of the period's days that were read.");
+  text += prefix + "logs_read{" + period + "} " + std::to_string(last.daysWithLog()) + "\n";
+  addFamily(text, prefix + "day_log_read", "1 if the day's log was read, else 0.");
+  text += prefix + "day_log_read " + (runDayLogRead ? "1" : "0") + "\n";
+  return text + "# EOF\n";
+}
 
 std::string countsJson(const CountedPeriods& counted) {
   std::string json = "{\n  \"format\": \"" + std::string(countsFormatName) + "\",\n" +

@@ -24,10 +24,20 @@ std::string countsJson(const CountedPeriods& counted);
 // order, the counts empty for a period without a log. No total row.
 std::string countsCsv(const CountedPeriods& counted);
 
+// OpenMetrics 1.0 text for a collector such as node_exporter's textfile
+// one: the counts of the last period by kind, labelled with the period and
+// whether it is over, the days of it with a log, and whether the run's day
+// had its log read; gauges all, without timestamps, ending in "# EOF". A
+// period without a log read has no count samples at all. A metric or label
+// is never renamed or removed without a new version number.
+inline constexpr const char* metricPrefix = "tallyboard_";
+std::string countsOpenMetrics(const CountedPeriods& counted, bool runDayLogRead);
+
 // What a data form is written from.
 struct CountsToWrite {
   const CountedPeriods& counted;
-  PageDetails page{};  // what a page for people says beside the counts
+  PageDetails page{};          // what a page for people says beside the counts
+  bool runDayLogRead = false;  // the run's day had a log, and it was read
 };
 
 // The forms the counts can be had in, one row each: --format takes the
@@ -41,6 +51,9 @@ struct DataForm {
   // log that cannot be read with "?" as the bulletin's does, where a form
   // for programs, which would take a gap for a quiet day, fails instead.
   bool isPage = false;
+  // The document itself says which logs are missing or cannot be read, so
+  // a run goes on without them.
+  bool tellsOfMissingLogs = false;
 };
 
 inline const DataForm dataForms[] = {
@@ -50,6 +63,11 @@ inline const DataForm dataForms[] = {
      "a header row and a row per period"},
     {"html", [](const CountsToWrite& counts) { return countsHtml(counts.counted, counts.page); },
      "a web page that loads nothing, with charts", true},
+    {"openmetrics",
+     [](const CountsToWrite& counts) {
+       return countsOpenMetrics(counts.counted, counts.runDayLogRead);
+     },
+     "gauges of the last period for Prometheus", false, true},
 };
 
 // The row named so, exactly; none for a name no row has.

@@ -30,17 +30,26 @@ void writeHeader(TextConsole& console) {
   console.writeLine(rule);
 }
 
+using ScanOfDays = std::vector<DayOfHistory> (*)(FileSystem&, const std::string&,
+                                                 const CalendarDate&, const CalendarDate&,
+                                                 ScanProgress&);
+
+struct CountedRun {
+  CountedPeriods counted;
+  bool runDayLogRead = false;
+};
+
 // The periods of the table asked for, or the run's day alone, each with
 // what the logs of its days held, the progress going on from log to log.
-CountedPeriods countLogs(const RunRequest& request, const RunDay& day, FileSystem& files,
-                         ScanProgress& progress) {
+CountedRun countLogs(const RunRequest& request, const RunDay& day, FileSystem& files,
+                     ScanProgress& progress, ScanOfDays scan = scanDays) {
   const bool isTable = request.table != nullptr;
   const PeriodKind& kind = isTable ? *request.table : dayKind;
   auto periods = periodsEndingWith(kind, day.date, isTable ? request.periods : 1);
-  auto days = scanDays(files, request.logDirectory, periods.front().first, day.date, progress);
-  CountedPeriods counted = countPeriods(kind, periods, days, day.isOver);
-  counted.isTable = isTable;
-  return counted;
+  auto days = scan(files, request.logDirectory, periods.front().first, day.date, progress);
+  CountedRun run{countPeriods(kind, periods, days, day.isOver), days.back().tallies.has_value()};
+  run.counted.isTable = isTable;
+  return run;
 }
 
 // A table shows "?" for a log that cannot be read and is written all the
@@ -64,7 +73,7 @@ struct ScannedBulletin {
 ScannedBulletin scanForBulletin(const RunRequest& request, const RunDay& day, Services& services,
                                 ProgressBanner& banner) {
   if (request.table != nullptr) {
-    CountedPeriods counted = countLogs(request, day, services.files, banner);
+    CountedPeriods counted = countLogs(request, day, services.files, banner).counted;
     return {[counted](ChartVariant variant) { return historyLines(counted, variant); }, counted};
   }
   UsageTallies tallies = scanDailyLog(services.files, request.logDirectory, day.date, banner);
@@ -80,22 +89,35 @@ void requireEveryLogRead(const CountedPeriods& counted) {
   }
 }
 
+// A form that tells of them left out the counts of a period whose log
+// cannot be read; the operator learns which log and why.
+void reportLogsLeftOut(const CountedPeriods& counted, ByteSink& errorOutput) {
+  for (std::string reason : counted.periods.back().unreadable) {
+    if (!reason.empty() && reason.back() == '.') reason.pop_back();
+    errorOutput.write(printableText("tallyboard: " + reason + "; the period has no counts") + "\n");
+  }
+}
+
 // The document is whole before its first byte is written.
 void writeCounts(const RunRequest& request, DataServices& services) {
   const RunDay day = dayOfRun(request, services.clock);
   requireDateText(day.date);
   NoScanProgress quietly;
-  CountedPeriods counted = countLogs(request, day, services.files, quietly);
+  const bool tellsOfMissingLogs = request.form->tellsOfMissingLogs;
+  CountedRun run = countLogs(request, day, services.files, quietly,
+                             tellsOfMissingLogs ? scanDaysEvenWithoutLogs : scanDays);
+  const CountedPeriods& counted = run.counted;
   const bool marksUnreadableLogs = request.form->isPage && counted.isTable;
-  if (!marksUnreadableLogs) requireEveryLogRead(counted);
-  const std::string document =
-      request.form->write({counted, {request.title, day.clock, programAndVersion()}});
+  if (!marksUnreadableLogs && !tellsOfMissingLogs) requireEveryLogRead(counted);
+  const std::string document = request.form->write(
+      {counted, {request.title, day.clock, programAndVersion()}, run.runDayLogRead});
   if (request.outputFile.empty())
     services.standardOutput.write(document);
   else
     writeDocument({services.files, services.ticker, services.errorOutput}, request.outputFile,
                   document);
   if (marksUnreadableLogs) reportUnreadableLogs(counted, services.errorOutput);
+  if (tellsOfMissingLogs) reportLogsLeftOut(counted, services.errorOutput);
 }
 
 void writeBulletinsOf(const RunRequest& request, Services& services) {

@@ -124,14 +124,22 @@ UsageTallies scanDailyLog(FileSystem& files, const std::string& directory, const
   return scanFoundLog(files, found, progress);
 }
 
-std::vector<DayOfHistory> scanDays(FileSystem& files, const std::string& directory,
-                                   const CalendarDate& first, const CalendarDate& last,
-                                   ScanProgress& progress) {
+std::vector<DayOfHistory> scanDaysEvenWithoutLogs(FileSystem& files, const std::string& directory,
+                                                  const CalendarDate& first,
+                                                  const CalendarDate& last,
+                                                  ScanProgress& progress) {
   std::vector<CalendarDate> dates;
   for (CalendarDate date = last; first <= date; date = dayBefore(date)) dates.push_back(date);
   std::vector<DayOfHistory> days;
   for (auto date = dates.rbegin(); date != dates.rend(); ++date)
     days.push_back(scanDay(files, directory, *date, progress));
+  return days;
+}
+
+std::vector<DayOfHistory> scanDays(FileSystem& files, const std::string& directory,
+                                   const CalendarDate& first, const CalendarDate& last,
+                                   ScanProgress& progress) {
+  std::vector<DayOfHistory> days = scanDaysEvenWithoutLogs(files, directory, first, last, progress);
   bool anyLog = std::any_of(days.begin(), days.end(),
                             [](const DayOfHistory& day) { return !day.logName.empty(); });
   if (!anyLog) throw noLogFailure(files, directory, first, last);

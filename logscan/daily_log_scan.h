@@ -31,6 +31,11 @@ UsageTallies scanDailyLog(FileSystem& files, const std::string& directory, const
 std::vector<DayOfHistory> scanDays(FileSystem& files, const std::string& directory,
                                    const CalendarDate& first, const CalendarDate& last,
                                    ScanProgress& progress);
+// The same, where a range without any log is no failure either: each of
+// its days says it had none.
+std::vector<DayOfHistory> scanDaysEvenWithoutLogs(FileSystem& files, const std::string& directory,
+                                                  const CalendarDate& first,
+                                                  const CalendarDate& last, ScanProgress& progress);
 
 class LogLineReader;
 

@@ -14,7 +14,7 @@ build=(cmake ninja-build g++)
 everything=("${build[@]}" pkg-config libgtest-dev libgmock-dev libbenchmark-dev
             libvterm-dev faketime tmux clang libclang-rt-dev dpkg-dev file
             man-db groff-base bsdextrautils clang-format-14 clang-tidy-14 dash qemu-user lintian
-            systemd strace python3 git chromium)
+            systemd strace python3 python3-prometheus-client git chromium)
 case "${1:-}" in
   build) packages=("${build[@]}") ;;
   "") packages=("${everything[@]}") ;;

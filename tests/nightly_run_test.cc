@@ -105,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "--days, --weeks and --months cannot be used together"},
         UsageErrorCase{{"--format=json", "today"},
                        "--format prints the counts on stdout and writes no bulletin: give no BASE"},
-        UsageErrorCase{{"--format=yaml"}, "invalid format 'yaml': give json, csv or html"},
+        UsageErrorCase{{"--format=yaml"},
+                       "invalid format 'yaml': give json, csv, html or openmetrics"},
         UsageErrorCase{{"-d", "1899-12-31", "today"},
                        "invalid date '1899-12-31': give a real day as YYYY-MM-DD, years 1900 to "
                        "2099"}));
