@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "bench/bbs_log.h"
 #include "logscan/classify_line.h"
@@ -36,30 +37,49 @@ UsageTallies readLineByLine(LogLineReader& reader) {
   return tallies;
 }
 
+// A log in memory: `size` bytes, `log` written at each of `places` and
+// holes elsewhere.
+struct LogInMemory {
+  std::string log;
+  std::vector<off_t> places = {0};
+  off_t size = static_cast<off_t>(log.size());
+};
+
 template <typename Scan>
-void timeScan(benchmark::State& state, const std::string& log, Scan scan) {
+void timeScan(benchmark::State& state, const LogInMemory& memory, Scan scan) {
   int fd = ::memfd_create("log", 0);
-  if (::write(fd, log.data(), log.size()) != static_cast<ssize_t>(log.size()))
-    state.SkipWithError("memfd");
+  if (::ftruncate(fd, memory.size) != 0) state.SkipWithError("memfd");
+  for (off_t place : memory.places) {
+    if (::pwrite(fd, memory.log.data(), memory.log.size(), place) !=
+        static_cast<ssize_t>(memory.log.size()))
+      state.SkipWithError("memfd");
+  }
   PosixFileSystem files;
   for (auto _ : state) {
     ::lseek(fd, 0, SEEK_SET);
     LogLineReader reader(files, ::dup(fd), "BENCH.LOG");
     benchmark::DoNotOptimize(scan(reader));
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * memory.size);
   ::close(fd);
 }
 
+UsageTallies wholeScan(LogLineReader& reader) {
+  NoScanProgress progress;
+  return scanLog(reader, progress);
+}
+
 void scanCore(benchmark::State& state, const std::string& log) {
-  timeScan(state, log, [](LogLineReader& reader) {
-    NoScanProgress progress;
-    return scanLog(reader, progress);
-  });
+  timeScan(state, LogInMemory{log}, wholeScan);
+}
+
+// Its bytes per second count the holes too: the time is what tells.
+void sparseScan(benchmark::State& state, const LogInMemory& memory) {
+  timeScan(state, memory, wholeScan);
 }
 
 void lineReaderAlone(benchmark::State& state, const std::string& log) {
-  timeScan(state, log, readLineByLine);
+  timeScan(state, LogInMemory{log}, readLineByLine);
 }
 
 std::string withNulInEveryLine(const std::string& log) {
@@ -75,6 +95,17 @@ const std::string realistic = bench::makeBbsLog(logBytes);
 const std::string emptyLines = repeatedLines("", logBytes);
 const std::string longLines = repeatedLines(std::string(30000, 'x'), logBytes);
 const std::string nulInEveryLine = withNulInEveryLine(realistic);
+const std::string nulBytes(logBytes, '\0');
+// What a board's crash leaves: runs of NULs where the end of the log was.
+const std::string realisticWithNulRuns = [] {
+  std::string log = realistic;
+  for (std::size_t at = 0; at + (1 << 20) < log.size(); at += 4 << 20)
+    log.replace(at, 1 << 20, 1 << 20, '\0');
+  return log;
+}();
+const LogInMemory sparse64GiB{"++ (0012) user42 Logon 3 - Node 1\r\nN+ New user\r\n",
+                              {0, off_t{21} << 30, off_t{42} << 30, off_t{63} << 30},
+                              off_t{64} << 30};
 const std::string plusMinus = repeatedLines(
     std::string(60, '+').replace(1, 58, std::string(29, '-') + std::string(29, '+')), logBytes);
 
@@ -83,6 +114,10 @@ BENCHMARK_CAPTURE(scanCore, emptyLines, emptyLines)->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(scanCore, longLines, longLines)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scanCore, plusAndMinus, plusMinus)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scanCore, nulInEveryLine, nulInEveryLine)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scanCore, nulBytes, nulBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scanCore, realisticWithNulRuns, realisticWithNulRuns)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sparseScan, sparse64GiB, sparse64GiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(lineReaderAlone, nulInEveryLine, nulInEveryLine)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(lineReaderAlone, realistic, realistic)->Unit(benchmark::kMillisecond);
 

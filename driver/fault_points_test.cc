@@ -55,14 +55,11 @@ TEST(FaultPoints, EveryFileSystemCallOfARunMayFailWithoutLoss) {
     newColour = readFile("TODAY.ANS");
     newPlain = readFile("TODAY.ASC");
   }
-  const std::set<std::string> covered = {"openAt",        "read",
-                                         "write",         "fsync",
-                                         "close",         "closeLookup",
-                                         "statAt",        "readLinkAt",
-                                         "renameAt",      "unlinkAt",
-                                         "listDirectory", "fchmod",
-                                         "fchown",        "effectiveAccessAt",
-                                         "waitForInput",  "flock"};
+  const std::set<std::string> covered = {
+      "openAt",       "read",          "seek",   "write",      "fsync",
+      "close",        "closeLookup",   "statAt", "readLinkAt", "renameAt",
+      "unlinkAt",     "listDirectory", "fchmod", "fchown",     "effectiveAccessAt",
+      "waitForInput", "flock"};
   // Giving a file to its old owner is done where permitted and skipped where
   // not; a wait for the log that a signal breaks off is waited again; a
   // descriptor that only looked a path up has nothing to lose in its close.

@@ -1,5 +1,8 @@
 #include "logscan/line_reader.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 
@@ -36,13 +39,40 @@ std::size_t firstLineByte(const char* bytes, std::size_t size) {
   return size;
 }
 
-// The same for any size: as many bytes at a time as the processor allows,
+// The index of the first byte that is not NUL, or size; the same `size`.
+template <typename Isa>
+std::size_t firstNotNul(const char* bytes, std::size_t size) {
+  const auto nul = Isa::broadcast('\0');
+  for (std::size_t i = 0; i < size; i += Isa::lanes) {
+    // A mask has no bits above the lanes: a run of ones as long as the
+    // lanes is a register of NULs.
+    auto nuls =
+        static_cast<std::size_t>(std::countr_one(Isa::mask(Isa::equal(Isa::load(bytes + i), nul))));
+    if (nuls < Isa::lanes) return i + nuls;
+  }
+  return size;
+}
+
+// `first` over any size: as many bytes at a time as the processor allows,
 // the rest one by one.
-std::size_t findLineByte(const char* bytes, std::size_t size) {
+template <typename First>
+std::size_t findInAnySize(const char* bytes, std::size_t size, First first) {
   const std::size_t whole = size - size % PortableIsa::lanes;
-  const std::size_t found = firstLineByte<PortableIsa>(bytes, whole);
+  const std::size_t found = first(PortableIsa(), bytes, whole);
   if (found < whole) return found;
-  return whole + firstLineByte<ByteAtATime>(bytes + whole, size - whole);
+  return whole + first(ByteAtATime(), bytes + whole, size - whole);
+}
+
+std::size_t findLineByte(const char* bytes, std::size_t size) {
+  return findInAnySize(bytes, size, [](auto isa, const char* from, std::size_t count) {
+    return firstLineByte<decltype(isa)>(from, count);
+  });
+}
+
+std::size_t countNuls(const char* bytes, std::size_t size) {
+  return findInAnySize(bytes, size, [](auto isa, const char* from, std::size_t count) {
+    return firstNotNul<decltype(isa)>(from, count);
+  });
 }
 
 }  // namespace
@@ -52,12 +82,53 @@ LogLineReader::LogLineReader(FileSystem& files, int fd, std::string shownName)
 
 bool LogLineReader::refill() {
   if (progress_) waitForLog();
-  ssize_t count = files_.read(file_.fd(), buffer_.data(), buffer_.size());
-  if (count < 0)
-    throw Failure(describeError("Cannot read log file " + shownName_, static_cast<int>(-count)));
+  // One NUL in the buffer stands for a hole passed: the line rules treat
+  // it as they would the hole's run of NULs, so a hole of any size costs
+  // no more than a byte.
+  std::size_t standIn = 0;
+  if (passHole()) buffer_[standIn++] = '\0';
+  std::size_t wanted = buffer_.size() - standIn;
+  if (offset_ < dataEnd_) wanted = std::min(wanted, static_cast<std::size_t>(dataEnd_ - offset_));
+  ssize_t count = files_.read(file_.fd(), buffer_.data() + standIn, wanted);
+  if (count < 0) cannotRead(static_cast<int>(-count));
+  offset_ += count;
   position_ = 0;
-  filled_ = static_cast<std::size_t>(count);
+  filled_ = standIn + static_cast<std::size_t>(count);
   return filled_ > 0;
+}
+
+// Where the data read so far ends: moves to the next data, and says whether
+// a hole lay before it. A FIFO, or a file system that cannot say where its
+// holes are, is read as it comes.
+bool LogLineReader::passHole() {
+  if (!holesKnown_ || offset_ < dataEnd_) return false;
+  off_t data = files_.seek(file_.fd(), offset_, SEEK_DATA);
+  if (data == -ESPIPE || data == -EINVAL) {
+    holesKnown_ = false;
+    return false;
+  }
+  if (data == -ENXIO) {
+    // No data from here on: a hole up to the end, or the end itself.
+    data = dataEnd_ = seek(0, SEEK_END);
+  } else if (data < 0) {
+    cannotRead(static_cast<int>(-data));
+  } else {
+    dataEnd_ = seek(data, SEEK_HOLE);
+    seek(data, SEEK_SET);
+  }
+  const bool hole = data > offset_;
+  offset_ = data;
+  return hole;
+}
+
+off_t LogLineReader::seek(off_t offset, int whence) {
+  off_t result = files_.seek(file_.fd(), offset, whence);
+  if (result < 0) cannotRead(static_cast<int>(-result));
+  return result;
+}
+
+void LogLineReader::cannotRead(int error) const {
+  throw Failure(describeError("Cannot read log file " + shownName_, error));
 }
 
 void LogLineReader::waitForLog() {
@@ -117,12 +188,17 @@ std::string_view LogLineReader::readLineByteByByte() {
     }
     char byte = buffer_[position_];
     if (byte == endOfContent) break;
+    if (byte == '\0') {
+      position_ += countNuls(run, filled_ - position_);
+      afterTextLineFeed = false;
+      continue;
+    }
     ++position_;
     if (byte == '\r' && !afterTextLineFeed) {
       consumeLineFeedAfterCarriageReturn();
       break;
     }
-    if (byte != '\0') append(&byte, 1);
+    append(&byte, 1);
     afterTextLineFeed = byte == '\n';
   }
   return line_;
@@ -130,7 +206,7 @@ std::string_view LogLineReader::readLineByteByByte() {
 
 void LogLineReader::close() {
   int result = file_.close();
-  if (result < 0) throw Failure(describeError("Cannot read log file " + shownName_, -result));
+  if (result < 0) cannotRead(-result);
 }
 
 }  // namespace tallyboard

@@ -18,9 +18,12 @@ inline constexpr std::size_t maxLineBytes = 32766;
 // CR (an LF right after it belongs to the line end), except a CR right
 // after an LF inside the line, which is text like the LF. NUL bytes are
 // dropped. The content ends at the physical end or the first 0x1A.
+// The holes of a sparse file are passed over, not read: a hole holds only
+// NULs, and the rules treat a run of them as they treat one.
 class LogLineReader {
  public:
-  // Takes an open descriptor; `shownName` is the name messages give.
+  // Takes a descriptor open at the start of the log; `shownName` is the
+  // name messages give.
   LogLineReader(FileSystem& files, int fd, std::string shownName);
   // Told before each read, and while the log keeps the reader waiting.
   void reportTo(ScanProgress& progress) { progress_ = &progress; }
@@ -37,6 +40,9 @@ class LogLineReader {
  private:
   std::string_view readLineByteByByte();
   bool refill();  // false at the physical end
+  bool passHole();
+  off_t seek(off_t offset, int whence);
+  [[noreturn]] void cannotRead(int error) const;
   void waitForLog();
   bool haveByte() { return position_ < filled_ || refill(); }
   void append(const char* bytes, std::size_t count);
@@ -49,6 +55,12 @@ class LogLineReader {
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   bool ended_ = false;
+  // Where the next read starts in the file, and where the data found there
+  // ends, so that a read never goes on into the next hole; no read is held
+  // back by a file that cannot say where its holes are.
+  bool holesKnown_ = true;
+  off_t offset_ = 0;
+  off_t dataEnd_ = 0;
   std::string line_;
   ScanProgress* progress_ = nullptr;
 };

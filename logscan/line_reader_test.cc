@@ -8,6 +8,7 @@
 
 #include "platform/failure.h"
 #include "tests/testing/fake_services.h"
+#include "tests/testing/sparse_file.h"
 
 namespace tallyboard {
 namespace {
@@ -15,16 +16,20 @@ namespace {
 using namespace std::string_literals;
 using Lines = std::vector<std::string>;
 
-Lines readAllLines(const std::string& content) {
-  testing::ScratchDirectory scratch;
-  testing::writeFile("122194.LOG", content);
-  PosixFileSystem files;
-  LogLineReader reader(files, files.openAt(AT_FDCWD, "122194.LOG", O_RDONLY, 0), "122194.LOG");
+Lines readLinesOf(FileSystem& files, const std::string& name) {
+  LogLineReader reader(files, files.openAt(AT_FDCWD, name, O_RDONLY, 0), name);
   Lines lines;
   while (!reader.atEnd()) lines.emplace_back(reader.readLine());
   EXPECT_TRUE(reader.atEnd()) << "stays at the end";
   reader.close();
   return lines;
+}
+
+Lines readAllLines(const std::string& content) {
+  testing::ScratchDirectory scratch;
+  testing::writeFile("122194.LOG", content);
+  PosixFileSystem files;
+  return readLinesOf(files, "122194.LOG");
 }
 
 struct LineCase {
@@ -93,6 +98,102 @@ TEST(LogLineReader, LineOfTheLimitIsReadAndOneByteMoreFails) {
       << "LF-only lines join up";
   EXPECT_THROW(readAllLines("a\r\0\n"s + longest + "\r"), Failure)
       << "the LF after CR NUL is a byte of the next line";
+}
+
+// The log's bytes that a read brought in, all told.
+struct CountedReads : PosixFileSystem {
+  ssize_t read(int fd, void* buffer, size_t size) override {
+    ssize_t count = PosixFileSystem::read(fd, buffer, size);
+    if (count > 0) bytesRead += count;
+    return count;
+  }
+  off_t bytesRead = 0;
+};
+
+struct SparseCase {
+  const char* name;
+  off_t size;
+  std::vector<testing::Piece> pieces;
+  Lines lines;
+};
+
+void PrintTo(const SparseCase& c, std::ostream* out) { *out << c.name; }
+
+class SparseLogs : public ::testing::TestWithParam<SparseCase> {};
+
+// A hole reads as NULs: its lines are those of the same bytes with the
+// NULs written out, though only the data is read.
+TEST_P(SparseLogs, ReadAsTheirNulsWouldBeWhileOnlyTheDataIsRead) {
+  const SparseCase& c = GetParam();
+  testing::ScratchDirectory scratch;
+  std::string noHoles = testing::writeSparseFile("SPARSE.LOG", c.size, c.pieces);
+  if (!noHoles.empty()) GTEST_SKIP() << noHoles;
+  CountedReads files;
+  EXPECT_EQ(readLinesOf(files, "SPARSE.LOG"), c.lines);
+  EXPECT_LE(files.bytesRead, testing::allocatedBytes("SPARSE.LOG"));
+  if (c.size <= 1 << 20) {
+    EXPECT_EQ(readAllLines(testing::denseContent(c.size, c.pieces)), c.lines) << "NULs written";
+  }
+}
+
+// Far enough apart for a hole between them on any file system.
+constexpr off_t apart = 1 << 16;
+
+INSTANTIATE_TEST_SUITE_P(
+    LogLineReader, SparseLogs,
+    ::testing::Values(SparseCase{"markerAcrossAHole",
+                                 3 * apart + 7,
+                                 {{apart - 12, "++ a\r\n   Hu"}, {3 * apart, "ng up\r\n"}},
+                                 {"++ a", "   Hung up"}},
+                      SparseCase{"holeBetweenCrAndLf",
+                                 2 * apart + 3,
+                                 {{apart - 2, "a\r"}, {2 * apart, "\nb\r"}},
+                                 {"a", "\nb"}},
+                      SparseCase{"holeBetweenLfAndCr",
+                                 2 * apart + 3,
+                                 {{apart - 2, "a\n"}, {2 * apart, "\rb\r"}},
+                                 {"a\n", "b"}},
+                      SparseCase{"holeFirst", 2 * apart + 6, {{2 * apart, "++ a\r\n"}}, {"++ a"}},
+                      SparseCase{"holeLastIsAnEmptyLine", 2 * apart, {{0, "a\r\n"}}, {"a", ""}},
+                      SparseCase{"holeBeforeTheEndOfContent",
+                                 3 * apart + 3,
+                                 {{0, "a\r\n"}, {2 * apart, "\x1a"}, {3 * apart, "b\r\n"}},
+                                 {"a", ""}},
+                      SparseCase{"longestLineAcrossAHole",
+                                 2 * apart + maxLineBytes / 2 + 2,
+                                 {{apart - maxLineBytes / 2, std::string(maxLineBytes / 2, 'x')},
+                                  {2 * apart, std::string(maxLineBytes / 2, 'x') + "\r\n"}},
+                                 {std::string(maxLineBytes, 'x')}},
+                      SparseCase{"holeOfAGibibyte",
+                                 (off_t{1} << 30) + 6,
+                                 {{0, "++ a\r\n"}, {off_t{1} << 30, "++ b\r\n"}},
+                                 {"++ a", "++ b"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// As on a file system without SEEK_DATA: every byte is read, holes too.
+struct HolesUntold : CountedReads {
+  off_t seek(int, off_t, int) override { return -EINVAL; }
+};
+
+TEST(LogLineReader, WhereHolesCannotBeToldTheLogIsReadWhole) {
+  testing::ScratchDirectory scratch;
+  const std::vector<testing::Piece> pieces = {{apart - 2, "a\r"}, {2 * apart, "\nb\r"}};
+  std::string noHoles = testing::writeSparseFile("SPARSE.LOG", 2 * apart + 3, pieces);
+  if (!noHoles.empty()) GTEST_SKIP() << noHoles;
+  HolesUntold files;
+  EXPECT_EQ(readLinesOf(files, "SPARSE.LOG"), (Lines{"a", "\nb"}));
+  EXPECT_EQ(files.bytesRead, 2 * apart + 3);
+}
+
+TEST(LogLineReader, ALineOneByteTooLongAcrossAHoleFails) {
+  testing::ScratchDirectory scratch;
+  const std::string half(maxLineBytes / 2, 'x');
+  std::string noHoles = testing::writeSparseFile(
+      "SPARSE.LOG", 2 * apart + maxLineBytes,
+      {{apart - static_cast<off_t>(half.size()), half}, {2 * apart, half + "x\r\n"}});
+  if (!noHoles.empty()) GTEST_SKIP() << noHoles;
+  PosixFileSystem files;
+  EXPECT_THROW(readLinesOf(files, "SPARSE.LOG"), Failure);
 }
 
 TEST(LogLineReader, ReadErrorIsAFailureNamingTheLog) {

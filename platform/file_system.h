@@ -22,6 +22,8 @@ class FileSystem {
   virtual int makeBlocking(int fd) = 0;
   // Returns the bytes read, 0 at the end, or -errno; an interrupted read is retried.
   virtual ssize_t read(int fd, void* buffer, size_t size) = 0;
+  // lseek: returns the new offset, or -errno (-ENXIO where SEEK_DATA finds no data after `offset`).
+  virtual off_t seek(int fd, off_t offset, int whence) = 0;
   // Returns the bytes written, possibly fewer than asked, or -errno.
   virtual ssize_t write(int fd, const void* buffer, size_t size) = 0;
   // Returns 0 once the file's data (a directory's entries) is on the disk, or -errno.
@@ -61,6 +63,7 @@ class PosixFileSystem : public FileSystem {
   int openAt(int directoryFd, const std::string& name, int flags, mode_t mode) override;
   int makeBlocking(int fd) override;
   ssize_t read(int fd, void* buffer, size_t size) override;
+  off_t seek(int fd, off_t offset, int whence) override;
   ssize_t write(int fd, const void* buffer, size_t size) override;
   int fsync(int fd) override;
   int close(int fd) override;

@@ -40,6 +40,11 @@ ssize_t PosixFileSystem::read(int fd, void* buffer, size_t size) {
   return retryingInterrupts([&] { return ::read(fd, buffer, size); });
 }
 
+off_t PosixFileSystem::seek(int fd, off_t offset, int whence) {
+  off_t result = ::lseek(fd, offset, whence);
+  return result < 0 ? -errno : result;
+}
+
 ssize_t PosixFileSystem::write(int fd, const void* buffer, size_t size) {
   return retryingInterrupts([&] { return ::write(fd, buffer, size); });
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 
 #include "console/screen_layout.h"
 #include "logscan/progress_banner.h"
@@ -17,6 +18,7 @@
 #include "tests/testing/binary_run.h"
 #include "tests/testing/bulletin_text.h"
 #include "tests/testing/fake_services.h"
+#include "tests/testing/sparse_file.h"
 #include "tests/testing/vterm_screen.h"
 
 namespace tallyboard::testing {
@@ -207,6 +209,46 @@ TEST(EndToEnd, AtATerminalTheRunsNotesFollowThePicture) {
   // The picture is whole above it: the note came after DONE!, not amid the frames.
   EXPECT_NE(shown->screen.rowText(22).find("DONE!"), std::string::npos);
   EXPECT_EQ(readFile("BULL5.ANS"), "old colour");
+}
+
+// The bytes all reads brought in, from the lines strace wrote of them.
+long long bytesReadIn(const std::string& trace) {
+  long long total = 0;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t result = line.rfind(" = ");
+    if (result != std::string::npos) total += std::max(0LL, std::stoll(line.substr(result + 3)));
+  }
+  return total;
+}
+
+// A sparse log of 64 GiB, the sample log's lines at a few places and holes
+// between them, a line and a marker cut by each hole: counted as the lines
+// say, while the run reads what it holds and not its holes.
+TEST(EndToEnd, ASparseLogIsCountedRightWhileOnlyItsDataIsRead) {
+  ScratchDirectory scratch;
+  if (std::system("strace -o /dev/null true 2>/dev/null") != 0)
+    GTEST_SKIP() << "strace cannot trace a run here";
+  const off_t size = off_t{64} << 30;
+  const std::size_t cuts[] = {sampleLog.find("\r\n", sampleLog.find("E+")) + 1,
+                              sampleLog.find("Hung") + 2, sampleLog.rfind("++") + 1,
+                              sampleLog.size()};
+  const off_t places[] = {0, off_t{21} << 30, off_t{42} << 30,
+                          size - static_cast<off_t>(sampleLog.size() - cuts[2])};
+  std::vector<Piece> pieces;
+  for (std::size_t i = 0, from = 0; i < std::size(cuts); from = cuts[i++])
+    pieces.push_back({places[i], sampleLog.substr(from, cuts[i] - from)});
+  std::string noHoles = writeSparseFile("122194.LOG", size, pieces);
+  if (!noHoles.empty()) GTEST_SKIP() << noHoles;
+
+  BinaryRun run({"today"});
+  run.runAs = {"strace", "-qq", "-e", "trace=read,readv,pread64,preadv,preadv2", "-o", "reads"};
+  BinaryResult result = run.run(scratch.path());
+  EXPECT_EQ(result.exitStatus, 0) << result.errors;
+  EXPECT_EQ(chartBars(readFile("TODAY.ASC")), sampleBars);
+  const long long bytesRead = bytesReadIn(readFile("reads"));
+  EXPECT_GT(bytesRead, static_cast<long long>(sampleLog.size())) << "no reads traced";
+  EXPECT_LT(bytesRead, 1 << 20) << "the holes were read";
 }
 
 TEST(EndToEnd, ControlBytesInTheNameNeverReachTheTerminal) {

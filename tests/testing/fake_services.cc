@@ -83,6 +83,9 @@ int FaultyFileSystem::makeBlocking(int fd) {
 ssize_t FaultyFileSystem::read(int fd, void* buffer, size_t size) {
   return pass("read", EIO, [&] { return real_.read(fd, buffer, size); });
 }
+off_t FaultyFileSystem::seek(int fd, off_t offset, int whence) {
+  return pass("seek", EIO, [&] { return real_.seek(fd, offset, whence); });
+}
 ssize_t FaultyFileSystem::write(int fd, const void* buffer, size_t size) {
   return pass("write", ENOSPC, [&] { return real_.write(fd, buffer, size); });
 }

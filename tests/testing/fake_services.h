@@ -122,6 +122,7 @@ class FaultyFileSystem : public FileSystem {
   int openAt(int directoryFd, const std::string& name, int flags, mode_t mode) override;
   int makeBlocking(int fd) override;
   ssize_t read(int fd, void* buffer, size_t size) override;
+  off_t seek(int fd, off_t offset, int whence) override;
   ssize_t write(int fd, const void* buffer, size_t size) override;
   int fsync(int fd) override;
   int close(int fd) override;

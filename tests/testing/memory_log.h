@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <string_view>
 
@@ -18,6 +19,7 @@ struct MemoryLog : PosixFileSystem {
     content.remove_prefix(count);
     return static_cast<ssize_t>(count);
   }
+  off_t seek(int, off_t, int) override { return -ESPIPE; }  // read as a stream, as a FIFO is
   int close(int) override { return 0; }
   int waitForInput(int, int) override { return 1; }  // memory never keeps a reader waiting
 
