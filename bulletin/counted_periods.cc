@@ -27,13 +27,16 @@ CountedPeriod countPeriod(const CalendarPeriod& dates, const std::vector<DayOfHi
 }  // namespace
 
 CountedPeriods countPeriods(const PeriodKind& kind, const std::vector<CalendarPeriod>& periods,
-                            const std::vector<DayOfHistory>& days, bool runDayIsOver) {
+                            const std::vector<DayOfHistory>& days,
+                            std::optional<CalendarDate> today) {
   CountedPeriods counted;
   counted.kind = &kind;
-  for (const CalendarPeriod& period : periods) counted.periods.push_back(countPeriod(period, days));
-  if (!counted.periods.empty())
-    counted.periods.back().soFar =
-        !runDayIsOver || !endsPeriod(kind, counted.periods.back().dates.last);
+  for (const CalendarPeriod& period : periods) {
+    counted.periods.push_back(countPeriod(period, days));
+    counted.periods.back().soFar = today && !(period.last < *today);
+  }
+  if (!counted.periods.empty() && !endsPeriod(kind, counted.periods.back().dates.last))
+    counted.periods.back().soFar = true;
   return counted;
 }
 

@@ -14,8 +14,8 @@ namespace tallyboard {
 // of one period and what their logs held.
 struct CountedPeriod {
   CalendarPeriod dates;  // the last period ends at the run's day
-  // The period goes on after the run's day, or that day is today, whose
-  // log the board is still writing.
+  // The period goes on after the run's day, or it holds today, whose log
+  // the board is still writing, or a day after it.
   bool soFar = false;
   std::vector<std::string> logNames;  // the logs read, oldest first
   // Why each log of the period that cannot be read cannot; a period with
@@ -33,9 +33,12 @@ struct CountedPeriods {
 };
 
 // The days, oldest first, summed into the `periods` that cover them; the
-// last period ends with the run's day.
+// last period ends with the run's day. A period is over only when its last
+// day is before `today`, whose log the board is still writing (none: every
+// day is over), and the last one only when it is whole too.
 CountedPeriods countPeriods(const PeriodKind& kind, const std::vector<CalendarPeriod>& periods,
-                            const std::vector<DayOfHistory>& days, bool runDayIsOver = true);
+                            const std::vector<DayOfHistory>& days,
+                            std::optional<CalendarDate> today = std::nullopt);
 
 // The sum of the periods that were counted, and how many days with a log
 // they hold.

@@ -36,6 +36,35 @@ TEST(CountedPeriods, AWeekSumsItsDaysAndAWeekWithAnUnreadableLogIsNotCounted) {
   EXPECT_EQ(total.daysWithLog, 3);
 }
 
+// Which rows are over: only those whose last day is before today, and the
+// last row only when its period ends with the run's day.
+TEST(CountedPeriods, APeriodIsOverOnlyWhenItsLastDayIsBeforeToday) {
+  struct Case {
+    const PeriodKind& kind;
+    CalendarDate runDay;
+    std::optional<CalendarDate> today;
+    std::vector<bool> soFar;
+  };
+  const Case cases[] = {
+      {periodKindNamed("day"), {2026, 12, 31}, std::nullopt, {false, false, false}},
+      {periodKindNamed("day"), {2026, 12, 31}, CalendarDate{2027, 1, 1}, {false, false, false}},
+      {periodKindNamed("day"), {2026, 12, 31}, CalendarDate{2026, 12, 31}, {false, false, true}},
+      {periodKindNamed("day"), {2027, 1, 2}, CalendarDate{2026, 12, 31}, {true, true, true}},
+      {periodKindNamed("day"), {2027, 1, 2}, CalendarDate{2027, 1, 1}, {false, true, true}},
+      {periodKindNamed("week"), {2027, 1, 3}, CalendarDate{2026, 12, 31}, {false, true}},
+      {periodKindNamed("week"), {2027, 1, 3}, CalendarDate{2027, 1, 4}, {false, false}},
+      {periodKindNamed("week"), {2027, 1, 2}, CalendarDate{2027, 1, 4}, {false, true}},
+      {periodKindNamed("month"), {2026, 12, 31}, CalendarDate{2026, 12, 31}, {false, true}},
+  };
+  for (const Case& c : cases) {
+    const auto periods = periodsEndingWith(c.kind, c.runDay, static_cast<int>(c.soFar.size()));
+    const CountedPeriods counted = countPeriods(c.kind, periods, {logged(c.runDay, 1)}, c.today);
+    std::vector<bool> soFar;
+    for (const CountedPeriod& period : counted.periods) soFar.push_back(period.soFar);
+    EXPECT_EQ(soFar, c.soFar) << c.kind.name << " to " << isoDateText(c.runDay);
+  }
+}
+
 TEST(CountedPeriods, TheMeanPerDayIsRoundedHalfUpToTenths) {
   const std::tuple<Count, int, Count> cases[] = {{0, 1, 0},
                                                  {3, 4, 8},

@@ -47,7 +47,8 @@ CountedRun countLogs(const RunRequest& request, const RunDay& day, FileSystem& f
   const PeriodKind& kind = isTable ? *request.table : dayKind;
   auto periods = periodsEndingWith(kind, day.date, isTable ? request.periods : 1);
   auto days = scan(files, request.logDirectory, periods.front().first, day.date, progress);
-  CountedRun run{countPeriods(kind, periods, days, day.isOver), days.back().tallies.has_value()};
+  CountedRun run{countPeriods(kind, periods, days, day.clock.date),
+                 days.back().tallies.has_value()};
   run.counted.isTable = isTable;
   return run;
 }
@@ -186,13 +187,13 @@ RunDay dayOfRun(const RunRequest& request, Clock& clock) {
   const CalendarDate today = now.date;
   switch (request.day) {
     case DayChoice::given:
-      return {request.givenDay, !(request.givenDay == today), now};
+      return {request.givenDay, now};
     case DayChoice::yesterday:
-      return {dayBefore(today), true, now};
+      return {dayBefore(today), now};
     case DayChoice::today:
       break;
   }
-  return {today, false, now};
+  return {today, now};
 }
 
 int runProgram(const RunRequest& request, Services& services) {

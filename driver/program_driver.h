@@ -18,11 +18,10 @@ inline constexpr int exitFailed = 1;
 inline constexpr int exitUsage = 2;
 
 // The day the run counts and titles its bulletins with: the clock is read
-// once, so a run that crosses midnight still names one day. Today is not
-// over: the board is still writing its log.
+// once, so a run that crosses midnight still names one day, and today (the
+// reading's day, whose log the board is still writing) stays the same.
 struct RunDay {
   CalendarDate date;
-  bool isOver = true;
   ClockReading clock;  // the one reading the run takes
 };
 RunDay dayOfRun(const RunRequest& request, Clock& clock);

@@ -139,20 +139,19 @@ TEST(RunProgram, TheFirstFrameErasesTheWholeTerminal) {
   EXPECT_EQ(world.sink.text.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
 }
 
-TEST(DayOfRun, TodayYesterdayOrTheGivenDayAndWhetherItIsOver) {
+TEST(DayOfRun, TodayYesterdayOrTheGivenDayAndTodayFromTheOneReading) {
   struct Case {
     DayChoice choice;
     CalendarDate given;
     CalendarDate date;
-    bool isOver;
   };
   const Case cases[] = {
-      {DayChoice::today, {}, {2000, 3, 1}, false},
-      {DayChoice::yesterday, {}, {2000, 2, 29}, true},
-      {DayChoice::given, {1996, 7, 4}, {1996, 7, 4}, true},
-      {DayChoice::given, {2000, 2, 29}, {2000, 2, 29}, true},
-      {DayChoice::given, {2000, 3, 1}, {2000, 3, 1}, false},
-      {DayChoice::given, {2000, 3, 2}, {2000, 3, 2}, true},
+      {DayChoice::today, {}, {2000, 3, 1}},
+      {DayChoice::yesterday, {}, {2000, 2, 29}},
+      {DayChoice::given, {1996, 7, 4}, {1996, 7, 4}},
+      {DayChoice::given, {2000, 2, 29}, {2000, 2, 29}},
+      {DayChoice::given, {2000, 3, 1}, {2000, 3, 1}},
+      {DayChoice::given, {2000, 3, 2}, {2000, 3, 2}},
   };
   for (const Case& c : cases) {
     testing::FakeClock clock({2000, 3, 1});
@@ -161,7 +160,7 @@ TEST(DayOfRun, TodayYesterdayOrTheGivenDayAndWhetherItIsOver) {
     request.givenDay = c.given;
     RunDay day = dayOfRun(request, clock);
     EXPECT_EQ(day.date, c.date);
-    EXPECT_EQ(day.isOver, c.isOver) << formatDateText(c.date);
+    EXPECT_EQ(day.clock.date, (CalendarDate{2000, 3, 1})) << formatDateText(c.date);
     EXPECT_EQ(clock.readings(), 1);
   }
 }

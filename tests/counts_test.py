@@ -13,6 +13,10 @@ import tempfile
 import unittest
 
 BINARY = None
+FAKETIME = next((path for path in ("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                                   "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+                                   "/usr/lib/faketime/libfaketime.so.1") if os.path.exists(path)),
+                None)
 KEYS = ["callers", "carrier_drops", "doors", "messages", "downloads", "uploads", "new_users"]
 # A line for each kind, and lines that hold a marker's look-alike only.
 LINE_OF = {
@@ -25,6 +29,17 @@ LINE_OF = {
     "new_users": "N+ New user\r\n",
 }
 NOISE = "D- downloaded QWK packet\r\nU+ uploaded REP packet\r\n-- waiting for call\r\n"
+
+
+# Today for the runs whose days are all over: a period that holds today,
+# or a day after it, is not over.
+AFTER_EVERY_RANGE = "2030-06-01 10:00:00"
+
+
+def environment(today=AFTER_EVERY_RANGE):
+    """UTC, and the clock stopped at `today`, so that two runs read the same."""
+    return dict(os.environ, TZ="UTC", LD_PRELOAD=FAKETIME, FAKETIME=today,
+                FAKETIME_DONT_FAKE_MONOTONIC="1")
 
 
 def counts(**given):
@@ -57,9 +72,9 @@ class Board:
             log.write(text)
         self.logs[day] = (name, tallies)
 
-    def run(self, *arguments, cwd=None):
+    def run(self, *arguments, cwd=None, today=AFTER_EVERY_RANGE):
         return subprocess.run([BINARY, *arguments], cwd=cwd or self.path, stdin=subprocess.DEVNULL,
-                              capture_output=True, env=dict(os.environ, TZ="UTC"))
+                              capture_output=True, env=environment(today))
 
     def expected_entry(self, first, last, complete=True):
         days = [first + datetime.timedelta(n) for n in range((last - first).days + 1)]
@@ -234,5 +249,7 @@ class CountsTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    if FAKETIME is None:
+        sys.exit("libfaketime is not installed (Debian package faketime)")
     BINARY = os.path.abspath(sys.argv.pop(1))
     unittest.main()

@@ -55,6 +55,10 @@ const std::string tableCredit =
 
 const std::vector<std::string> noLog(7, "-");
 
+// Today for the runs whose days are all over: a period that holds today,
+// or a day after it, is not over.
+const std::string afterEveryRange = "2030-06-01 10:00:00";
+
 // 12-16 to 12-22-2026: two busy days, a lower-case log, an empty one and a
 // day without a log.
 void writeWeek() {
@@ -68,7 +72,7 @@ void writeWeek() {
 }
 
 BinaryResult runWeek(const std::string& days = "--days=7") {
-  return BinaryRun({"--date=2026-12-22", days, "week"}).run(".");
+  return BinaryRun({"--date=2026-12-22", days, "week"}, afterEveryRange).run(".");
 }
 
 TEST(History, AWeekOfLogsIsOneRowOfNumbersADayAndTheirTotal) {
@@ -103,7 +107,7 @@ TEST(History, AWeekOfLogsIsOneRowOfNumbersADayAndTheirTotal) {
 TEST(History, TheDayChartOfABusyDayCapsItsBar) {
   ScratchDirectory scratch;
   writeWeek();
-  ASSERT_EQ(BinaryRun({"--date=2026-12-20", "day"}).run(".").exitStatus, 0);
+  ASSERT_EQ(BinaryRun({"--date=2026-12-20", "day"}, afterEveryRange).run(".").exitStatus, 0);
   EXPECT_EQ(chartBars(readFile("DAY.ASC")), barsOf({{"Callers", 67}, {"New User", 5}}));
 }
 
@@ -130,14 +134,17 @@ TEST(History, OneDayAndAMonthAcrossTheYearsEnd) {
   ScratchDirectory scratch;
   writeFile("011527.LOG", times(2, logon));
   writeFile("123126.log", times(9, door));
-  ASSERT_EQ(BinaryRun({"--date=2027-01-15", "--days=1", "day"}).run(".").exitStatus, 0);
+  ASSERT_EQ(
+      BinaryRun({"--date=2027-01-15", "--days=1", "day"}, afterEveryRange).run(".").exitStatus, 0);
   std::vector<std::string> day = bulletinLines(readFile("DAY.ASC"));
   EXPECT_EQ(day[1], std::string(15, ' ') + "BBS Usage Statistics for 01-15-2027");
   EXPECT_EQ(day[5], row("Fri 01-15", {"2", "0", "0", "0", "0", "0", "0"}));
   EXPECT_EQ(day[7], row("Total", {"2", "0", "0", "0", "0", "0", "0"}));
   EXPECT_EQ(day[8], row("Average", {"2.0", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0"}));
 
-  ASSERT_EQ(BinaryRun({"--date=2027-01-15", "--days=31", "month"}).run(".").exitStatus, 0);
+  ASSERT_EQ(
+      BinaryRun({"--date=2027-01-15", "--days=31", "month"}, afterEveryRange).run(".").exitStatus,
+      0);
   std::vector<std::string> month = bulletinLines(readFile("MONTH.ASC"));
   ASSERT_EQ(month.size(), 1u + 4u + 31u + 3u + 2u);
   EXPECT_EQ(month[1], std::string(15, ' ') + "BBS Usage Statistics for 12-16-2026 to 01-15-2027");
@@ -158,7 +165,9 @@ TEST(History, TotalsAreNotCapped) {
     std::snprintf(name, sizeof name, "01%02d27.LOG", day);
     writeFile(name, full);
   }
-  ASSERT_EQ(BinaryRun({"--date=2027-01-31", "--days=31", "month"}).run(".").exitStatus, 0);
+  ASSERT_EQ(
+      BinaryRun({"--date=2027-01-31", "--days=31", "month"}, afterEveryRange).run(".").exitStatus,
+      0);
   std::vector<std::string> month = bulletinLines(readFile("MONTH.ASC"));
   EXPECT_EQ(month[37], row("Total", {"1015777", "0", "0", "0", "0", "0", "0"}));
   EXPECT_EQ(month[38], row("Average", {"32767.0", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0"}));
@@ -194,6 +203,33 @@ TEST(History, TodaysRowIsMarkedSoFar) {
   EXPECT_EQ(lines[11], "* so far: to 12-22-2026");
 }
 
+// Run on Thursday 12-31-2026 for a Sunday still to come: the week that
+// holds today is not over, whatever day --date names, and the week before
+// it is.
+TEST(History, AWeekThatHoldsTodayIsNotOverWhenDateNamesALaterDay) {
+  ScratchDirectory scratch;
+  writeFile("122726.LOG", logon);
+  writeFile("123126.LOG", times(2, logon));
+  const std::string today = "2026-12-31 15:00:00";
+  ASSERT_EQ(BinaryRun({"--date=2027-01-03", "--weeks=2", "weeks"}, today).run(".").exitStatus, 0);
+  std::vector<std::string> lines = bulletinLines(readFile("WEEKS.ASC"));
+  ASSERT_EQ(lines.size(), 1u + 4u + 2u + 3u + 1u + 2u);
+  EXPECT_EQ(lines[5], row("W52 12-21", {"1", "1", "0", "0", "0", "0", "0", "0"}));
+  EXPECT_EQ(lines[6], row("W53 12-28", {"1", "2", "0", "0", "0", "0", "0", "0"}, '*'));
+  EXPECT_EQ(lines[11], "* so far: to 01-03-2027");
+  BinaryResult json =
+      BinaryRun({"--date=2027-01-03", "--weeks=2", "--format=json"}, today).run(".");
+  ASSERT_EQ(json.exitStatus, 0) << json.errors;
+  EXPECT_NE(json.output.find("\"first\": \"2026-12-21\", \"last\": \"2026-12-27\", "
+                             "\"complete\": true"),
+            std::string::npos)
+      << json.output;
+  EXPECT_NE(json.output.find("\"first\": \"2026-12-28\", \"last\": \"2027-01-03\", "
+                             "\"complete\": false"),
+            std::string::npos)
+      << json.output;
+}
+
 // The table is written all the same, that day's row "?" and left out of
 // the Total and the Average; the day's own chart still fails.
 TEST(History, ALogThatCannotBeReadInTheMiddleShowsAsAQuestionMarkAndIsNamed) {
@@ -212,20 +248,22 @@ TEST(History, ALogThatCannotBeReadInTheMiddleShowsAsAQuestionMarkAndIsNamed) {
   EXPECT_EQ(lines[16], "? a log that could not be read");
 
   // No row shows anything when the table is not written: only the failure.
-  result = BinaryRun({"--date=2026-12-22", "--days=7", "nope/week"}).run(".");
+  result = BinaryRun({"--date=2026-12-22", "--days=7", "nope/week"}, afterEveryRange).run(".");
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.errors,
             "tallyboard: Cannot create a file in directory nope: No such file or directory.\n");
 
   // Its week would be short of a day: the whole row is "?", Logs and all.
-  ASSERT_EQ(BinaryRun({"--date=2026-12-22", "--weeks=2", "weeks"}).run(".").exitStatus, 0);
+  ASSERT_EQ(
+      BinaryRun({"--date=2026-12-22", "--weeks=2", "weeks"}, afterEveryRange).run(".").exitStatus,
+      0);
   lines = bulletinLines(readFile("WEEKS.ASC"));
   EXPECT_EQ(lines[5], row("W51 12-14", std::vector<std::string>(8, "?")));
   EXPECT_EQ(lines[6], row("W52 12-21", {"2", "1", "0", "0", "0", "0", "7", "0"}, '*'));
   EXPECT_EQ(lines[8], row("Total", {"2", "1", "0", "0", "0", "0", "7", "0"}));
 
   writeFile("DAY.ANS", "old colour");
-  result = BinaryRun({"--date=2026-12-19", "day"}).run(".");
+  result = BinaryRun({"--date=2026-12-19", "day"}, afterEveryRange).run(".");
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.errors, "tallyboard: Cannot read log file 121926.LOG: Is a directory.\n");
   EXPECT_EQ(readFile("DAY.ANS"), "old colour");
@@ -240,7 +278,9 @@ TEST(History, TwoWeeksAcrossTheYearsEnd) {
   writeFile("123126.log", times(3, message));
   writeFile("010327.LOG", logon + newUser);
   writeFile("010427.LOG", times(4, upload));
-  ASSERT_EQ(BinaryRun({"--date=2027-01-06", "--weeks=2", "weeks"}).run(".").exitStatus, 0);
+  ASSERT_EQ(
+      BinaryRun({"--date=2027-01-06", "--weeks=2", "weeks"}, afterEveryRange).run(".").exitStatus,
+      0);
   std::vector<std::string> lines = bulletinLines(readFile("WEEKS.ASC"));
   ASSERT_EQ(lines.size(), 1u + 4u + 2u + 3u + 1u + 2u);
   EXPECT_EQ(lines[1],
@@ -257,7 +297,9 @@ TEST(History, TwoWeeksAcrossTheYearsEnd) {
   EXPECT_EQ(lines[12], tableCredit);
   for (const auto& line : lines) EXPECT_LE(line.size(), 79u) << line;
   // Run on its Sunday, the week is over and has no mark.
-  ASSERT_EQ(BinaryRun({"--date=2027-01-03", "--weeks=1", "weeks"}).run(".").exitStatus, 0);
+  ASSERT_EQ(
+      BinaryRun({"--date=2027-01-03", "--weeks=1", "weeks"}, afterEveryRange).run(".").exitStatus,
+      0);
   lines = bulletinLines(readFile("WEEKS.ASC"));
   EXPECT_EQ(lines[5], row("W53 12-28", {"3", "3", "0", "1", "3", "0", "0", "1"}, ' '));
   ASSERT_EQ(lines.size(), 1u + 4u + 1u + 3u + 2u);
@@ -273,7 +315,10 @@ TEST(History, ThirteenMonthsAcrossALeapFebruary) {
   writeFile("030124.LOG", times(5, newUser));
   writeFile("031024.LOG", newUser);
   writeFile("031124.LOG", times(100, newUser));  // after the run's day
-  ASSERT_EQ(BinaryRun({"--date=2024-03-10", "--months=13", "months"}).run(".").exitStatus, 0);
+  ASSERT_EQ(BinaryRun({"--date=2024-03-10", "--months=13", "months"}, afterEveryRange)
+                .run(".")
+                .exitStatus,
+            0);
   std::vector<std::string> lines = bulletinLines(readFile("MONTHS.ASC"));
   ASSERT_EQ(lines.size(), 1u + 4u + 13u + 3u + 1u + 2u);
   EXPECT_EQ(lines[1],
@@ -307,8 +352,9 @@ TEST(History, TheBannersOverThreeLogsAreThoseOfOneLogOfAllTheirLines) {
   writeFile("three/122126.LOG", second);
   writeFile("three/122226.LOG", third);
   writeFile("one/122226.LOG", first + second + third);
-  BinaryResult three = BinaryRun({"--date=2026-12-22", "--days=3", "t"}).run("three");
-  BinaryResult one = BinaryRun({"--date=2026-12-22", "t"}).run("one");
+  BinaryResult three =
+      BinaryRun({"--date=2026-12-22", "--days=3", "t"}, afterEveryRange).run("three");
+  BinaryResult one = BinaryRun({"--date=2026-12-22", "t"}, afterEveryRange).run("one");
   ASSERT_EQ(three.exitStatus, 0);
   ASSERT_EQ(one.exitStatus, 0);
   VtermScreen threeLogs, oneLog;

@@ -55,7 +55,7 @@ class OutputTest(unittest.TestCase):
                 os.umask(umask)
         return subprocess.run([counts_test.BINARY, *arguments], cwd=self.board.path,
                               stdin=subprocess.DEVNULL, capture_output=True,
-                              env=dict(os.environ, TZ="UTC"), preexec_fn=child)
+                              env=counts_test.environment(), preexec_fn=child)
 
     def read(self, path=None):
         with open(path or self.file, "rb") as opened:
