@@ -10,14 +10,6 @@ namespace {
 
 constexpr const char* directoryFailure = "Cannot create a file in directory";
 
-// Only the letters a to z, whatever the locale.
-std::string inCapitals(std::string name) {
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return name;
-}
-
 std::string refusalFor(const std::string& shownName) {
   return "Cannot write bulletin " + shownName;
 }

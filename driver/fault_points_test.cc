@@ -23,7 +23,8 @@ const std::string oldColour = "colour bulletin of yesterday";
 const std::string oldPlain = "plain bulletin of yesterday";
 
 void prepare() {
-  writeFile("122194.log", "++ logon\r\nD- download\r\n");  // small letters: the lookup runs too
+  writeFile("122194.Log",
+            "++ logon\r\nD- download\r\n");  // not as the board writes it: the listing runs too
   writeFile("TODAY.ANS", oldColour);
   writeFile("TODAY.ASC", oldPlain);
 }

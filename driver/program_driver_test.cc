@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <new>
 #include <stdexcept>
 
 #include "console/screen_layout.h"
+#include "logscan/daily_log_scan.h"
+#include "platform/date_text.h"
+#include "platform/name_lookup.h"
 #include "tests/testing/bulletin_text.h"
 #include "tests/testing/fake_world.h"
 
@@ -273,6 +277,64 @@ TEST(RunProgram, AnyOtherExceptionEndsInTheTrapAndKeepsTheBulletins) {
     EXPECT_EQ(readFile("TODAY.ASC"), "old plain");
     EXPECT_TRUE(testing::leftoverTemporaries(".").empty());
   }
+}
+
+// The logs of a two-year table in a directory of logs and other files:
+// the names the board writes are opened as they are; a day without a log,
+// or a log in another case of letters, takes the one listing of the
+// directory, however many days do.
+TEST(RunProgram, ATwoYearTableListsItsLogDirectoryAtMostOnce) {
+  std::vector<std::string> everyDay;
+  for (CalendarDate day{1994, 12, 21}; !(day == CalendarDate{1992, 12, 31}); day = dayBefore(day)) {
+    std::string name = dailyLogName(day);
+    everyDay.push_back(day.day % 2 == 0 ? name : inSmallLetters(name));
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::string> logs;
+    int listings;
+  };
+  for (const Case& c : {
+           Case{"every day's log as the board writes it", everyDay, 0},
+           Case{"days without a log, logs in other cases",
+                {"122194.LOG", "110194.Log", "060194.lOG", "010193.log", "010293.LoG"},
+                1},
+       }) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory scratch;
+    for (int i = 0; i < 50; ++i) writeFile("file" + std::to_string(i), "");
+    for (const std::string& log : c.logs) writeFile(log, sampleLog);
+    RunRequest request =
+        parseCommandLine({"--date=1994-12-21", "--months=24", "--format=json"}).request;
+    PosixFileSystem real;
+    FakeWorld world;
+    auto calls =
+        callsOfADryRun(real, [&](FileSystem& files) { ASSERT_EQ(world.run(request, files), 0); });
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "listDirectory"), c.listings);
+    for (const std::string& log : c.logs)
+      EXPECT_NE(world.standardOutput.text.find("\"" + log + "\""), std::string::npos) << log;
+  }
+}
+
+// Today's log, which the board may only now be making, is there after the
+// listing that an older log in other letters took.
+TEST(RunProgram, ALogMadeAfterTheListingIsFound) {
+  ScratchDirectory scratch;
+  writeFile("121994.Log", sampleLog);
+  PosixFileSystem real;
+  FaultyFileSystem files(real);
+  bool made = false;
+  files.beforeCall = [&](int call) {
+    if (!made && call > 1 && files.callNames()[call - 2] == "listDirectory") {
+      writeFile("122194.log", sampleLog);
+      made = true;
+    }
+  };
+  FakeWorld world;
+  ASSERT_EQ(world.run(parseCommandLine({"--days=3", "--format=json"}).request, files), 0);
+  EXPECT_TRUE(made) << "no listing";
+  EXPECT_NE(world.standardOutput.text.find("\"122194.log\""), std::string::npos)
+      << world.standardOutput.text;
 }
 
 }  // namespace

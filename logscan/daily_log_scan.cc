@@ -26,11 +26,10 @@ struct FoundLog {
 // A log that is there but cannot be opened is `unreadable`'s; a directory
 // that cannot be read is a failure of the whole run. The name found is set
 // only once the directory has been read.
-FoundLog openLogOf(FileSystem& files, const std::string& directory, const CalendarDate& day,
-                   std::string& unreadable) {
+FoundLog openLogOf(LogDirectory& logs, const CalendarDate& day, std::string& unreadable) {
   FoundLog log{"", -ENOENT};
   try {
-    log.fd = openDailyLog(files, directory, dailyLogName(day), log.name);
+    log.fd = logs.open(dailyLogName(day), log.name);
   } catch (const Failure& failure) {
     if (log.name.empty()) throw;
     unreadable = failure.what();
@@ -59,10 +58,10 @@ Failure noLogFailure(FileSystem& files, const std::string& directory, const Cale
   return Failure(noLogMessage, "no " + logs + " in " + shown + ", in any letter case");
 }
 
-DayOfHistory scanDay(FileSystem& files, const std::string& directory, const CalendarDate& date,
+DayOfHistory scanDay(FileSystem& files, LogDirectory& logs, const CalendarDate& date,
                      ScanProgress& progress) {
   DayOfHistory day{date, "", std::nullopt, ""};
-  FoundLog found = openLogOf(files, directory, date, day.unreadable);
+  FoundLog found = openLogOf(logs, date, day.unreadable);
   // The log's own name: the directory is the one the run was given.
   day.logName = found.name.substr(found.name.rfind('/') + 1);
   if (found.fd < 0) {
@@ -119,7 +118,7 @@ UsageTallies scanLog(LogLineReader& log, ScanProgress& progress) {
 UsageTallies scanDailyLog(FileSystem& files, const std::string& directory, const CalendarDate& day,
                           ScanProgress& progress) {
   FoundLog found{"", -ENOENT};
-  found.fd = openDailyLog(files, directory, dailyLogName(day), found.name);
+  found.fd = LogDirectory(files, directory).open(dailyLogName(day), found.name);
   if (found.fd == -ENOENT) throw noLogFailure(files, directory, day, day);
   return scanFoundLog(files, found, progress);
 }
@@ -130,9 +129,10 @@ std::vector<DayOfHistory> scanDaysEvenWithoutLogs(FileSystem& files, const std::
                                                   ScanProgress& progress) {
   std::vector<CalendarDate> dates;
   for (CalendarDate date = last; first <= date; date = dayBefore(date)) dates.push_back(date);
+  LogDirectory logs(files, directory);
   std::vector<DayOfHistory> days;
   for (auto date = dates.rbegin(); date != dates.rend(); ++date)
-    days.push_back(scanDay(files, directory, *date, progress));
+    days.push_back(scanDay(files, logs, *date, progress));
   return days;
 }
 

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
+#include <optional>
 
 #include "platform/checked_path.h"
 #include "platform/failure.h"
@@ -76,27 +76,61 @@ int openThroughLink(FileSystem& files, const CheckedEntry& logs, const std::stri
   return checkOpened(files, FileHandle(files, fd), found, &*log.info);
 }
 
-// The entry `entry` of the log directory, or -ENOENT when there is none.
-int openLogEntry(FileSystem& files, const CheckedEntry& logs, const std::string& entry,
-                 const std::string& found) {
+// The entry `entry` of the log directory, opened; none when there is no
+// such entry, -ENOENT when it is a link that leads nowhere.
+std::optional<int> openLogEntry(FileSystem& files, const CheckedEntry& logs,
+                                const std::string& entry, const std::string& found) {
   int fd = files.openAt(logs.directory.fd(), entry, logOpenFlags, 0);
-  if (fd == -ENOENT) return -ENOENT;
+  if (fd == -ENOENT) return std::nullopt;
   if (fd == -ELOOP) return openThroughLink(files, logs, entry, found);
   if (fd < 0) failOpening(found, -fd);
   return checkOpened(files, FileHandle(files, fd), found, nullptr);
 }
 
+std::string contextFor(const std::string& directory, const std::string& name) {
+  return "Cannot read log file " + joinPath(directory, name);
+}
+
 }  // namespace
 
-int openDailyLog(FileSystem& files, const std::string& directory, const std::string& name,
-                 std::string& found) {
-  const std::string context = "Cannot read log file " + joinPath(directory, name);
-  CheckedWalk directoryWalk(files, context, "Cannot read log directory");
-  CheckedEntry logs = directoryWalk.directory(splitPath(directory, "/", false),
-                                              !directory.empty() && directory[0] == '/');
-  std::string matched = findEntry(files, logs.directory.fd(), name, context).value_or(name);
-  found = joinPath(directory, matched);
-  return openLogEntry(files, logs, matched, found);
+LogDirectory::LogDirectory(FileSystem& files, std::string directory)
+    : files_(files), given_(std::move(directory)) {}
+
+// The walk's refusals name the first log looked for, as each log's would.
+const CheckedEntry& LogDirectory::walked(const std::string& name) {
+  if (!logs_) {
+    CheckedWalk walk(files_, contextFor(given_, name), "Cannot read log directory");
+    logs_ = walk.directory(splitPath(given_, "/", false), !given_.empty() && given_[0] == '/');
+  }
+  return *logs_;
+}
+
+const std::string* LogDirectory::listed(const std::string& name) {
+  if (!listing_)
+    listing_ = listEntriesByCapitals(files_, logs_->directory.fd(), contextFor(given_, name));
+  auto entry = listing_->find(inCapitals(name));
+  return entry == listing_->end() ? nullptr : &entry->second;
+}
+
+std::optional<int> LogDirectory::openEntry(const std::string& entry, std::string& found) {
+  found = joinPath(given_, entry);
+  std::optional<int> fd = openLogEntry(files_, *logs_, entry, found);
+  if (!fd) found.clear();
+  return fd;
+}
+
+// The names the board writes are tried before any listing: a log that
+// appears after it, as today's may, is found all the same.
+int LogDirectory::open(const std::string& name, std::string& found) {
+  walked(name);
+  found.clear();
+  for (const std::string& entry : {name, inSmallLetters(name)}) {
+    if (std::optional<int> fd = openEntry(entry, found)) return *fd;
+  }
+  const std::string* entry = listed(name);
+  std::optional<int> fd = entry ? openEntry(*entry, found) : std::nullopt;
+  if (!fd) found = joinPath(given_, name);
+  return fd.value_or(-ENOENT);
 }
 
 }  // namespace tallyboard

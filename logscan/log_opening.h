@@ -1,24 +1,45 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "platform/checked_path.h"
 #include "platform/file_system.h"
+#include "platform/name_lookup.h"
 
 namespace tallyboard {
 
-// Opens the log `name` of `directory` ("." for the current one) for
-// reading: the exact name first, else one that differs only in the case of
-// its letters, as BBS software on Linux often writes it in small letters.
-// Its links are followed only as CheckedWalk allows, so that a run as root
-// never publishes the counts of a file the log's maker may not read. The
-// log is opened without blocking and then judged by what was opened: a
-// device is refused (a read of /dev/zero would never end), and so is a
-// FIFO of a user other than root and the one running; any other FIFO is a
-// log, whose reads wait for its writer.
-// Sets `found` to the log's name as on disk. Returns the descriptor, or
-// -ENOENT when there is no such log; Failure "Cannot read log file
-// <found>: <reason>." otherwise.
-int openDailyLog(FileSystem& files, const std::string& directory, const std::string& name,
-                 std::string& found);
+// The directory a run's logs are in, walked once and listed at most once,
+// however many logs a table takes from it: each log is opened by its name
+// through the directory's descriptor.
+class LogDirectory {
+ public:
+  // `directory` as the user gave it ("." for the current one).
+  LogDirectory(FileSystem& files, std::string directory);
+
+  // Opens the log `name` (such as 122194.LOG) for reading: that name, else
+  // the name in small letters, as BBS software on Linux often writes it,
+  // else one that differs from it only in the case of its letters (from
+  // the listing). Its links are followed only as CheckedWalk allows, so
+  // that a run as root never publishes the counts of a file the log's
+  // maker may not read. The log is opened without blocking and then judged
+  // by what was opened: a device is refused (a read of /dev/zero would
+  // never end), and so is a FIFO of a user other than root and the one
+  // running; any other FIFO is a log, whose reads wait for its writer.
+  // Sets `found` to the log's name as on disk, once the directory has been
+  // walked and listed. Returns the descriptor, or -ENOENT when there is no
+  // such log; Failure "Cannot read log file <found>: <reason>." otherwise.
+  int open(const std::string& name, std::string& found);
+
+ private:
+  const CheckedEntry& walked(const std::string& name);
+  const std::string* listed(const std::string& name);
+  std::optional<int> openEntry(const std::string& entry, std::string& found);
+
+  FileSystem& files_;
+  std::string given_;
+  std::optional<CheckedEntry> logs_;
+  std::optional<EntriesByCapitals> listing_;
+};
 
 }  // namespace tallyboard

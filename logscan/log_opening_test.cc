@@ -31,7 +31,7 @@ class WatchedOpens : public PosixFileSystem {
 std::string failureOf(FileSystem& files, const std::string& name) {
   std::string found;
   try {
-    int fd = openDailyLog(files, ".", name, found);
+    int fd = LogDirectory(files, ".").open(name, found);
     if (fd >= 0) ::close(fd);
     return fd < 0 ? "none" : "opened " + found;
   } catch (const Failure& failure) {
@@ -77,6 +77,11 @@ TEST(OpenDailyLog, TheExactNameFirstThenAnyCaseAndNoneWithoutALog) {
   writeFile("122194.LOG", "");
   EXPECT_EQ(failureOf(files, "122194.LOG"), "opened 122194.LOG");
   EXPECT_EQ(failureOf(files, "122094.LOG"), "none");
+  writeFile("122394.Log", "");
+  writeFile("122394.lOG", "");
+  EXPECT_EQ(failureOf(files, "122394.LOG"), "opened 122394.Log") << "byte order among the others";
+  writeFile("122394.log", "");
+  EXPECT_EQ(failureOf(files, "122394.LOG"), "opened 122394.log") << "small letters before them";
   std::filesystem::create_symlink("nowhere", "122294.LOG");
   EXPECT_EQ(failureOf(files, "122294.LOG"), "none") << "a link to nothing is no log";
 }
@@ -88,7 +93,7 @@ TEST(OpenDailyLog, AFifoIsOpenedAtOnceAndItsReadsWaitForItsWriter) {
   ASSERT_EQ(::mkfifo("122194.LOG", 0600), 0);
   PosixFileSystem files;
   std::string found;
-  FileHandle log(files, openDailyLog(files, ".", "122194.LOG", found));
+  FileHandle log(files, LogDirectory(files, ".").open("122194.LOG", found));
   ASSERT_GE(log.fd(), 0);
   int writer = ::open("122194.LOG", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(writer, 0) << "the log is open for reading";

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -11,30 +10,8 @@
 namespace tallyboard {
 namespace {
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Errors that only mean there is nothing to be found.
 bool meansNoEntry(int error) { return error == -ENOENT || error == -ENOTDIR || error == -EACCES; }
-
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return lowerAscii(x) == lowerAscii(y);
-         });
-}
-
-std::optional<std::string> findEntryIgnoringCase(FileSystem& files, int directoryFd,
-                                                 const std::string& name,
-                                                 const std::string& failureContext) {
-  std::vector<std::string> names;
-  int result = files.listDirectory(directoryFd, &names);
-  if (meansNoEntry(result)) return std::nullopt;
-  if (result < 0) throw Failure(describeError(failureContext, -result));
-  std::sort(names.begin(), names.end());
-  for (const auto& candidate : names) {
-    if (equalIgnoringCase(candidate, name)) return candidate;
-  }
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -44,6 +21,35 @@ std::string joinPath(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
+std::string inCapitals(std::string name) {
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}
+
+std::string inSmallLetters(std::string name) {
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
+EntriesByCapitals listEntriesByCapitals(FileSystem& files, int directoryFd,
+                                        const std::string& failureContext) {
+  std::vector<std::string> names;
+  int result = files.listDirectory(directoryFd, &names);
+  if (meansNoEntry(result)) return {};
+  if (result < 0) throw Failure(describeError(failureContext, -result));
+  EntriesByCapitals entries;
+  entries.reserve(names.size());
+  for (std::string& name : names) {
+    auto [entry, isNew] = entries.try_emplace(inCapitals(name), name);
+    if (!isNew && name < entry->second) entry->second = std::move(name);
+  }
+  return entries;
+}
+
 std::optional<std::string> findEntry(FileSystem& files, int directoryFd, const std::string& name,
                                      const std::string& failureContext) {
   struct stat info {};
@@ -51,7 +57,10 @@ std::optional<std::string> findEntry(FileSystem& files, int directoryFd, const s
   if (result == 0) return name;
   if (result == -EACCES) return std::nullopt;
   if (!meansNoEntry(result)) throw Failure(describeError(failureContext, -result));
-  return findEntryIgnoringCase(files, directoryFd, name, failureContext);
+  EntriesByCapitals entries = listEntriesByCapitals(files, directoryFd, failureContext);
+  auto entry = entries.find(inCapitals(name));
+  if (entry == entries.end()) return std::nullopt;
+  return entry->second;
 }
 
 }  // namespace tallyboard
