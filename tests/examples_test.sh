@@ -16,7 +16,8 @@
 #   manual page:  .\" example: not run, REASON
 # and "example: output" marks what a run shows, which no shell can run.
 # "example: install" marks the recipes for cmake --install, run with the
-# test's build tree as build-release and the prefixes moved into the board.
+# test's build tree as build-release and the prefixes moved into the board,
+# as root pastes them (this test runs as root in CI).
 # Every manual page example is also one of the README's, and the README's
 # scripts and crontab lines are all in the manual page.
 set -euo pipefail
@@ -91,10 +92,11 @@ placed() {
     -e "s#/home/bbs#$board/home/bbs#g"
 }
 
-# An install recipe's prefixes moved into the board, and run without sudo.
+# An install recipe's prefixes moved into the board; it runs as pasted into
+# a root shell on a Debian without sudo, where a "sudo" is not found.
 placed_install() {
-  unfolded "$1" | sed -e "s#/usr/local#$board/usr/local#g; s#/opt/tb#$board/opt/tb#g" \
-    -e 's/^sudo //; s/ sudo / /g'
+  echo 'sudo() { echo "sudo: command not found" >&2; return 127; }'
+  unfolded "$1" | sed -e "s#/usr/local#$board/usr/local#g; s#/opt/tb#$board/opt/tb#g"
 }
 
 at_night() {
@@ -175,7 +177,10 @@ for block in "$scratch"/blocks/*[0-9]; do
   name=$(basename "$block")
   marker=$(cat "$block.marker" 2>/dev/null || true)
   case "$marker" in
-    "not run, "*) echo "$name: not run: ${marker#not run, }"; continue ;;
+    "not run, "*)
+      # Pasted into a root shell on a Debian without sudo, such a line fails.
+      if grep -Eq '(^|[;&|(]) *sudo ' "$block"; then fail "$name: sudo is not found on a Debian without it"; fi
+      echo "$name: not run: ${marker#not run, }"; continue ;;
     output) echo "$name: not run: the output of a run"; continue ;;
     install) run_install_recipe "$block" "$name"; echo "$name: install recipe run" ;;
     "") if is_crontab "$block" || is_script "$block"; then

@@ -90,3 +90,17 @@ if grep hardening "$scratch/lintian"; then
   echo "lintian finds the binary not hardened"; exit 1
 fi
 echo "lintian: no error, no warning, no hardening tag"
+
+# The default contact, the same build packaged again: lintian refuses the
+# contact, as README says, and finds nothing else.
+cmake -S "$source" -B "$scratch/packaged" -UTALLYBOARD_PACKAGE_CONTACT >/dev/null
+cmake --build "$scratch/packaged" >/dev/null
+cpack -G DEB --config "$scratch/packaged/CPackConfig.cmake" -B "$scratch/default" >/dev/null
+# lintian's status is 2 for the errors it finds: its tags are the test.
+default_tags=$({ lintian --pedantic "$scratch"/default/tallyboard_*.deb 2>/dev/null || true; } |
+  grep -E '^[EW]: ' | cut -d' ' -f1,3 | sort)
+expected_tags=$(printf '%s\n' "E: bogus-mail-host" "E: bogus-mail-host-in-debian-changelog" "E: root-in-contact")
+[ "$default_tags" = "$expected_tags" ] || {
+  echo "lintian with the default contact:"; echo "$default_tags"; exit 1
+}
+echo "lintian with the default contact: the three errors about that contact, nothing else"
