@@ -41,6 +41,15 @@ test -f "$root/usr/share/man/man1/tallyboard.1.gz"
 test -f "$root/usr/share/doc/tallyboard/copyright"
 zcat "$root/usr/share/doc/tallyboard/changelog.gz" | head -n 1 | grep -q "^tallyboard ($(dpkg-deb --field "$deb" Version))"
 binary=$root/usr/bin/tallyboard
+# The changelog names every option and form the usage text offers, so that
+# a packager reading it learns each.
+changelog=$(zcat "$root/usr/share/doc/tallyboard/changelog.gz")
+usage=$("$binary" --help)
+for offered in $(grep -oE -- '--[a-z]+' <<<"$usage" | grep -vxE -- '--(help|version)' | sort -u) \
+    $(sed -n '/FORM is one of/,/^ *-/s/^ \{20,\}\([a-z]\+\)  .*/--format=\1/p' <<<"$usage"); do
+  grep -qF -- "$offered" <<<"$changelog" ||
+    { echo "packaging/changelog.in does not name $offered: say there what it does"; exit 1; }
+done
 file "$binary"
 file "$binary" | grep -q ', stripped' || { echo "the packaged binary is not stripped"; exit 1; }
 version=$("$binary" --version)
