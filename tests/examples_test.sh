@@ -15,6 +15,8 @@
 #   README:       <!-- example: not run, REASON -->
 #   manual page:  .\" example: not run, REASON
 # and "example: output" marks what a run shows, which no shell can run.
+# "example: log FILE" marks lines of a log: the first lines of FILE in the
+# source tree, each ending there with CR LF as the board writes them.
 # "example: install" marks the recipes for cmake --install, run with the
 # test's build tree as build-release and the prefixes moved into the board,
 # as root pastes them (this test runs as root in CI).
@@ -182,6 +184,15 @@ for block in "$scratch"/blocks/*[0-9]; do
       if grep -Eq '(^|[;&|(]) *sudo ' "$block"; then fail "$name: sudo is not found on a Debian without it"; fi
       echo "$name: not run: ${marker#not run, }"; continue ;;
     output) echo "$name: not run: the output of a run"; continue ;;
+    "log "*)
+      log=$source/${marker#log }
+      lines=$(wc -l <"$block")
+      if ! cmp -s "$block" <(head -n "$lines" "$log" | tr -d '\r'); then
+        fail "$name: not the first lines of ${marker#log }"
+      elif [ "$(head -n "$lines" "$log" | grep -c $'\r$')" -ne "$lines" ]; then
+        fail "$name: lines of ${marker#log } that do not end with CR LF"
+      fi
+      echo "$name: the start of ${marker#log }"; continue ;;
     install) run_install_recipe "$block" "$name"; echo "$name: install recipe run" ;;
     "") if is_crontab "$block" || is_script "$block"; then
           night_with_every_log "$block" "$name"
