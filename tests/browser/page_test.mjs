@@ -32,7 +32,8 @@ function logOf(counts) {
   for (const { key } of kinds) {
     for (let i = 0; i < (counts[key] ?? 0); ++i) lines.push(`${markers[key]} event ${i}`);
   }
-  return lines.join('\n') + '\n';
+  // The board writes CR LF line ends.
+  return lines.join('\r\n') + '\r\n';
 }
 
 // A day's counts that differ from kind to kind and from day to day.

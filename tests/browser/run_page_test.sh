@@ -4,7 +4,7 @@
 # are missing the test is skipped (exit 77) and says why; under CI (CI set)
 # it fails instead, since there scripts/install-deps.sh has installed them.
 set -euo pipefail
-binary=$1 source=$2
+binary=$(realpath "$1") source=$(realpath "$2")
 here="$source/tests/browser"
 missing() {
   if [ -n "${CI:-}" ]; then
