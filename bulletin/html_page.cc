@@ -169,7 +169,7 @@ std::string barChart(const std::string& title, const std::vector<Bar>& bars) {
   constexpr int rowHeight = 40;
   Count largest = 0;
   for (const Bar& bar : bars) largest = std::max(largest, bar.count);
-  std::string svg = "<svg class=\"chart\" role=\"img\" height=\"" +
+  std::string svg = "<h2>" + title + "</h2>\n<svg class=\"chart\" role=\"img\" height=\"" +
                     std::to_string(rowHeight * static_cast<int>(bars.size())) +
                     "\" xmlns=\"http://www.w3.org/2000/svg\">\n<title>" + title + "</title>\n";
   int top = 0;
@@ -217,7 +217,7 @@ std::string dayBody(const CountedPeriods& counted) {
     std::vector<Bar> bars;
     for (const EventKind& kind : eventKinds)
       bars.push_back({htmlText(kind.label), (*day.tallies).*kind.field, ""});
-    body += barChart("Bar chart of the events of each kind on " + date, bars);
+    body += barChart("Events of each kind on " + date, bars);
   } else {
     body += "<p>No log was found for this day.</p>\n";
   }
