@@ -62,7 +62,7 @@ inline const DataForm dataForms[] = {
     {"csv", [](const CountsToWrite& counts) { return countsCsv(counts.counted); },
      "a header row and a row per period"},
     {"html", [](const CountsToWrite& counts) { return countsHtml(counts.counted, counts.page); },
-     "a web page that loads nothing, with charts", true},
+     "a standalone web page with charts", true},
     {"openmetrics",
      [](const CountsToWrite& counts) {
        return countsOpenMetrics(counts.counted, counts.runDayLogRead);
