@@ -67,7 +67,8 @@ int checkOpened(FileSystem& files, FileHandle opened, const std::string& found,
 // before it is opened, so a device behind a link is never opened at all.
 int openThroughLink(FileSystem& files, const CheckedEntry& logs, const std::string& entry,
                     const std::string& found) {
-  CheckedWalk walk(files, "Cannot read log file " + found, "Cannot read log directory");
+  // The log's own message: the directory it names is not the one the user gave.
+  CheckedWalk walk(files, "Cannot read log file " + found, "");
   CheckedEntry log = walk.entry(logs, PathName{entry, false});
   if (!log.info) return -ENOENT;
   refuseByType(*log.info, found);
@@ -100,6 +101,7 @@ LogDirectory::LogDirectory(FileSystem& files, std::string directory)
 const CheckedEntry& LogDirectory::walked(const std::string& name) {
   if (!logs_) {
     CheckedWalk walk(files_, contextFor(given_, name), "Cannot read log directory");
+    walk.nameDirectoriesAs(given_);
     logs_ = walk.directory(splitPath(given_, "/", false), !given_.empty() && given_[0] == '/');
   }
   return *logs_;

@@ -209,7 +209,10 @@ void CheckedWalk::fail(int errorNumber) const {
 }
 
 void CheckedWalk::failDirectory(const std::string& path, int errorNumber) const {
-  throw Failure(describeError(directoryFailure_ + " " + (path.empty() ? "." : path), errorNumber));
+  if (directoryFailure_.empty()) fail(errorNumber);
+  const std::string& shown = shownDirectory_ ? *shownDirectory_ : path;
+  throw Failure(
+      describeError(directoryFailure_ + " " + (shown.empty() ? "." : shown), errorNumber));
 }
 
 }  // namespace tallyboard

@@ -56,10 +56,14 @@ std::vector<PathName> splitPath(const std::string& path, std::string_view separa
 // another user (neither root nor the running user) led to: Failure
 // "<refusal>: \"..\" climbs out of L, a link of user U.". A directory
 // that cannot be reached: Failure
-// "<directoryFailure> <path>: <reason>.", any other error "<refusal>: <reason>.".
+// "<directoryFailure> <path>: <reason>." (without a directoryFailure,
+// "<refusal>: <reason>."), any other error "<refusal>: <reason>.".
 class CheckedWalk {
  public:
   CheckedWalk(FileSystem& files, std::string refusal, std::string directoryFailure);
+  // A directory that cannot be reached is then named `path` in the
+  // failure, whichever of its parts failed: the path as its user gave it.
+  void nameDirectoriesAs(std::string path) { shownDirectory_ = std::move(path); }
 
   // The directory that `names` lead to from the working directory (from
   // "/" when `absolute`), with `path` naming it as matched, links unfollowed.
@@ -99,6 +103,7 @@ class CheckedWalk {
   FileSystem& files_;
   std::string refusal_;
   std::string directoryFailure_;
+  std::optional<std::string> shownDirectory_;
   int linksFollowed_ = 0;
 };
 

@@ -139,6 +139,18 @@ TEST(LogDirectory, FailuresNameDirAsGiven) {
            FailureCase{"missing",
                        {"--logs=../board/nologs"},
                        "Cannot read log directory ../board/nologs: No such file or directory."},
+           FailureCase{"missing, as given: from here",
+                       {"--logs=./nologs"},
+                       "Cannot read log directory ./nologs: No such file or directory."},
+           FailureCase{"missing, as given: a slash at its end",
+                       {"--logs=../board/nologs/"},
+                       "Cannot read log directory ../board/nologs/: No such file or directory."},
+           FailureCase{"missing, as given: two slashes",
+                       {"--logs=../board//nologs"},
+                       "Cannot read log directory ../board//nologs: No such file or directory."},
+           FailureCase{"a log linked into a directory that is not there: the log is named",
+                       {"--logs=../board/logs", "--date=1994-12-20"},
+                       "Cannot read log file ../board/logs/122094.LOG: No such file or directory."},
            FailureCase{"in other letters: DIR is taken as given",
                        {"--logs=../board/LOGS"},
                        "Cannot read log directory ../board/LOGS: No such file or directory."},
@@ -162,6 +174,7 @@ TEST(LogDirectory, FailuresNameDirAsGiven) {
     SCOPED_TRACE(c.name);
     Board board;
     fs::create_directory(board.scratch.path() / "board" / "122094.LOG");
+    fs::create_symlink("nodir/122094.LOG", board.logs / "122094.LOG");
     std::vector<std::string> arguments = c.options;
     arguments.push_back("today");
     BinaryResult result = board.run(arguments);
