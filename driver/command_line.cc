@@ -71,7 +71,8 @@ const PeriodKind* periodKindOf(int code) {
   return &periodKinds[static_cast<std::size_t>(place)];
 }
 
-std::vector<option> makeLongOptions() {
+// The options by their own names, without the closing row getopt needs.
+std::vector<option> namedOptions() {
   std::vector<option> options = {
       {"date", required_argument, nullptr, 'd'},
       {"yesterday", no_argument, nullptr, yesterdayOption},
@@ -87,13 +88,68 @@ std::vector<option> makeLongOptions() {
                                     {"title", required_argument, nullptr, titleOption},
                                     {"help", no_argument, nullptr, 'h'},
                                     {"version", no_argument, nullptr, 'V'},
-                                    {nullptr, 0, nullptr, 0},
                                 });
   return options;
 }
 
-const std::vector<option>& longOptions() {
-  static const std::vector<option> options = makeLongOptions();
+bool startsWith(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
+
+bool isReleased(std::string_view name) {
+  return std::find(std::begin(releasedLongOptions), std::end(releasedLongOptions), name) !=
+         std::end(releasedLongOptions);
+}
+
+// The released option a kept abbreviation stands for.
+const option& releasedStartingWith(const std::vector<option>& options, std::string_view start) {
+  return *std::find_if(options.begin(), options.end(), [&](const option& o) {
+    return isReleased(o.name) && startsWith(o.name, start);
+  });
+}
+
+// Whether an option other than `code` begins with `start`.
+bool otherStartsWith(const std::vector<option>& options, std::string_view start, int code) {
+  return std::any_of(options.begin(), options.end(),
+                     [&](const option& o) { return o.val != code && startsWith(o.name, start); });
+}
+
+// The abbreviations a released option took that options added since make
+// ambiguous: each is given as an option of its own, which getopt takes
+// before any abbreviation, so that a cron line keeps its meaning.
+std::vector<std::string> keptAbbreviations(const std::vector<option>& options) {
+  std::vector<option> released;
+  std::copy_if(options.begin(), options.end(), std::back_inserter(released),
+               [](const option& o) { return isReleased(o.name); });
+  std::vector<std::string> kept;
+  for (const option& o : released) {
+    const std::string_view name = o.name;
+    for (std::size_t length = 1; length < name.size(); ++length) {
+      const std::string_view start = name.substr(0, length);
+      if (!otherStartsWith(released, start, o.val) && otherStartsWith(options, start, o.val))
+        kept.emplace_back(start);
+    }
+  }
+  return kept;
+}
+
+struct LongOptions {
+  std::vector<option> named = namedOptions();
+  std::vector<std::string> abbreviations = keptAbbreviations(named);
+  std::vector<option> table;  // for getopt: the named, the kept abbreviations, the closing row
+
+  LongOptions() {
+    table = named;
+    for (const std::string& start : abbreviations) {
+      const option& full = releasedStartingWith(named, start);
+      table.push_back({start.c_str(), full.has_arg, nullptr, full.val});
+    }
+    table.push_back({nullptr, 0, nullptr, 0});
+  }
+};
+
+const LongOptions& longOptions() {
+  static const LongOptions options;
   return options;
 }
 
@@ -104,11 +160,17 @@ CommandLine usageError(std::string problem) {
   return line;
 }
 
-// The long options `name` (such as "--da") is an abbreviation of.
+// The long options `name` (such as "--da") is an abbreviation of: the one
+// a kept abbreviation stands for, or all it begins.
 std::vector<std::string> longOptionsStartingWith(const std::string& name) {
+  const LongOptions& options = longOptions();
   std::vector<std::string> matches;
-  for (const option* o = longOptions().data(); o->name; ++o) {
-    std::string candidate = std::string("--") + o->name;
+  for (const std::string& kept : options.abbreviations) {
+    if (name == "--" + kept)
+      return {"--" + std::string(releasedStartingWith(options.named, kept).name)};
+  }
+  for (const option& o : options.named) {
+    std::string candidate = std::string("--") + o.name;
     if (candidate.rfind(name, 0) == 0) matches.push_back(candidate);
   }
   return matches;
@@ -209,8 +271,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   bool dateGiven = false, yesterdayGiven = false, help = false, version = false;
   optind = 0;  // glibc: start afresh, so the parse can be run more than once
   opterr = 0;
-  for (int c;
-       (c = getopt_long(argc, argv.data(), ":d:o:hV", longOptions().data(), nullptr)) != -1;) {
+  for (int c; (c = getopt_long(argc, argv.data(), ":d:o:hV", longOptions().table.data(),
+                               nullptr)) != -1;) {
     switch (c) {
       case 'd': {
         auto day = parseIsoDate(optarg);
@@ -280,6 +342,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       line.action == CommandLine::Action::run)
     return usageError("--output writes the counts of --format: give --format too");
   return line;
+}
+
+std::vector<std::string> longOptionNames() {
+  std::vector<std::string> names;
+  for (const option& o : longOptions().named) names.emplace_back(o.name);
+  return names;
 }
 
 std::string usageText() {

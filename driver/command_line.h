@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bulletin/count_documents.h"
@@ -35,6 +36,14 @@ struct CommandLine {
   std::string problem;  // for a usage error, the one line that names it
   bool operator==(const CommandLine&) const = default;
 };
+
+// The long options of the last release: an abbreviation one of them took
+// keeps its meaning, whatever options come after it.
+inline constexpr std::string_view releasedLongOptions[] = {
+    "date", "yesterday", "days", "weeks", "months", "format", "logs", "help", "version"};
+
+// Every long option by its own name, without "--".
+std::vector<std::string> longOptionNames();
 
 // GNU rules: options may stand among the words, "--" ends them.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);

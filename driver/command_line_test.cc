@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 namespace tallyboard {
@@ -76,7 +77,8 @@ CommandLine usageError(std::string problem) {
 }
 
 const std::string badDate = "': give a real day as YYYY-MM-DD, years 1900 to 2099";
-const CommandLine exclusive = usageError("--days, --weeks and --months cannot be used together");
+const CommandLine exclusive =
+    usageError("--days, --weeks, --months and --years cannot be used together");
 const CommandLine withBase =
     usageError("--format prints the counts on stdout and writes no bulletin: give no BASE");
 const CommandLine withoutPage =
@@ -96,6 +98,16 @@ TEST(ParseCommandLine, EveryFormOfEachOption) {
            {{"today", "-d", "1994-12-21", "two"}, runOf(onDay(day, {"today", "two"}))},
            {{"--yesterday", "x"}, runOf(yesterday({"x"}))},
            {{"x", "--y"}, runOf(yesterday({"x"}))},
+           {{"--ye", "x"}, runOf(yesterday({"x"}))},
+           {{"--yes", "x"}, runOf(yesterday({"x"}))},
+           {{"--years=30", "x"}, runOf(table(today({"x"}), periodKindNamed("year"), 30))},
+           {{"--yea", "1", "--yesterday", "x"},
+            runOf(table(yesterday({"x"}), periodKindNamed("year"), 1))},
+           {{"--years=0"}, usageError("invalid number of years '0': give 1 to 30")},
+           {{"--years=31"}, usageError("invalid number of years '31': give 1 to 30")},
+           {{"--ye=1"}, usageError("option '--yesterday' doesn't allow an argument")},
+           {{"--ya"}, usageError("unrecognized option '--ya'")},
+           {{"--years=2", "--months=2", "x"}, exclusive},
            {{"--days=7", "week"}, runOf(days(today({"week"}), 7))},
            {{"--days", "31", "month"}, runOf(days(today({"month"}), 31))},
            {{"--days=01", "--yesterday", "x"}, runOf(days(yesterday({"x"}), 1))},
@@ -208,6 +220,42 @@ TEST(ParseCommandLine, AnUnknownFormIsRefusedNamingEveryFormOfTheTable) {
       EXPECT_EQ(parseCommandLine({"--format=" + name}).request.form, &form);
     }
   }
+}
+
+TEST(UsageText, NamesEveryPeriodOptionWithItsRange) {
+  const std::string usage = usageText();
+  for (const PeriodKind& kind : periodKinds) {
+    const std::size_t line = usage.find("      --" + std::string(kind.option) + "=N  ");
+    ASSERT_NE(line, std::string::npos) << kind.option;
+    EXPECT_EQ(usage.find("(1 to " + std::to_string(kind.most), line), usage.find("(1 to ", line))
+        << kind.option;
+  }
+}
+
+// Each abbreviation a released option took (a start of its name that no
+// other released option shares) still means that option, whatever options
+// came after it: a cron line may hold one. Each is given the arguments
+// any option takes, and must do what its full name does.
+TEST(ParseCommandLine, EveryAbbreviationAReleasedOptionTookKeepsItsMeaning) {
+  const std::vector<std::string> names = longOptionNames();
+  int checked = 0;
+  for (std::string_view released : releasedLongOptions) {
+    ASSERT_NE(std::find(names.begin(), names.end(), released), names.end()) << released;
+    for (std::size_t length = 1; length < released.size(); ++length) {
+      const std::string_view start = released.substr(0, length);
+      bool shared = false;
+      for (std::string_view other : releasedLongOptions)
+        shared = shared || (other != released && other.substr(0, length) == start);
+      if (shared) continue;
+      for (const std::string argument : {"", "=1", "=1994-12-21", "=json", "=a/b"}) {
+        const std::string full = "--" + std::string(released) + argument;
+        const std::string abbreviated = "--" + std::string(start) + argument;
+        EXPECT_EQ(parseCommandLine({abbreviated}), parseCommandLine({full})) << abbreviated;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 0);
 }
 
 }  // namespace

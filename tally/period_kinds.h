@@ -56,6 +56,11 @@ inline constexpr auto periodKinds = std::to_array<PeriodKind>({
      [](const CalendarDate& first, DateWriter) {
        return monthName(first) + " " + std::to_string(first.year);
      }},
+    {"years", 30, "a table of the N years (1 to 30) likewise", "year", "by Year, ", true,
+     [](const CalendarDate& day) {
+       return CalendarDate{day.year, 1, 1};
+     },
+     [](const CalendarDate& first, DateWriter) { return std::to_string(first.year); }},
 });
 
 // The kind of that name; a name no row has stops the build where it is named.

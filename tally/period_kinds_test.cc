@@ -30,6 +30,10 @@ const PeriodsCase periodsCases[] = {
      {1900, 3, 1},
      2,
      {{{1900, 2, 1}, {1900, 2, 28}}, {{1900, 3, 1}, {1900, 3, 1}}}},
+    {periodKindNamed("year"),
+     {2024, 12, 31},
+     2,
+     {{{2023, 1, 1}, {2023, 12, 31}}, {{2024, 1, 1}, {2024, 12, 31}}}},
     {periodKindNamed("month"),
      {2027, 1, 31},
      2,
@@ -60,6 +64,8 @@ TEST(PeriodKinds, APeriodEndsOnItsLastDay) {
   for (const auto& [day, ends] : monthEnds)
     EXPECT_EQ(endsPeriod(periodKindNamed("month"), day), ends);
   EXPECT_TRUE(endsPeriod(periodKindNamed("day"), {2024, 2, 28}));
+  EXPECT_TRUE(endsPeriod(periodKindNamed("year"), {2024, 12, 31}));
+  EXPECT_FALSE(endsPeriod(periodKindNamed("year"), {2024, 12, 30}));
 }
 
 }  // namespace

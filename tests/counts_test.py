@@ -210,6 +210,24 @@ class CountsTest(unittest.TestCase):
         document = self.json_of("--date=2024-03-10", "--months=13")
         self.assert_document(document, "month", entries)
 
+    def test_three_years_across_a_leap_year(self):
+        self.board.write_log(date("2023-12-31"), counts(callers=500))  # before the range
+        self.board.write_log(date("2024-01-01"), counts(callers=1))
+        self.board.write_log(date("2024-02-29"), counts(callers=2, doors=3))
+        self.board.write_log(date("2024-12-31"), counts(new_users=4))
+        self.board.write_log(date("2025-07-04"), counts(messages=5), name="070425.log")
+        self.board.write_log(date("2026-03-01"), counts(uploads=6))
+        self.board.write_log(date("2026-03-02"), counts(uploads=700))  # after the run's day
+        entries = [self.board.expected_entry(date("2024-01-01"), date("2024-12-31")),
+                   self.board.expected_entry(date("2025-01-01"), date("2025-12-31")),
+                   self.board.expected_entry(date("2026-01-01"), date("2026-03-01"), False)]
+        self.assertEqual(entries[0]["counts"]["callers"], 3)
+        arguments = ("--date=2026-03-01", "--years=3")
+        self.assert_document(self.json_of(*arguments), "year", entries)
+        self.assert_csv_rows(self.csv_of(*arguments), entries)
+        # Run on its last day, a year is whole.
+        self.assertTrue(self.json_of("--date=2024-12-31", "--years=1")["entries"][0]["complete"])
+
     def test_a_day_above_what_sixteen_bits_hold_is_exact(self):
         self.board.write_log(date("2026-12-22"), counts(callers=40000, doors=32768))
         document = self.json_of("--date=2026-12-22")

@@ -341,6 +341,38 @@ TEST(History, ThirteenMonthsAcrossALeapFebruary) {
   EXPECT_EQ(lines[22], "* so far: to 03-10-2024");
 }
 
+// Three years to a March, 2024 a leap year: its 29 February is counted,
+// and the year of the run's day is not over.
+TEST(History, ThreeYearsAcrossALeapYear) {
+  ScratchDirectory scratch;
+  writeFile("123123.LOG", times(50, logon));  // the year before the range
+  writeFile("010124.LOG", logon);
+  writeFile("022924.LOG", times(2, logon) + door);
+  writeFile("123124.LOG", newUser);
+  writeFile("070425.log", times(3, message));
+  writeFile("030126.LOG", upload);
+  writeFile("030226.LOG", times(9, upload));  // after the run's day
+  BinaryResult result =
+      BinaryRun({"--date=2026-03-01", "--years=3", "years"}, afterEveryRange).run(".");
+  ASSERT_EQ(result.exitStatus, 0) << result.errors;
+  std::vector<std::string> lines = bulletinLines(readFile("YEARS.ASC"));
+  ASSERT_EQ(lines.size(), 1u + 4u + 3u + 3u + 1u + 2u);
+  EXPECT_EQ(lines[1],
+            std::string(15, ' ') + "BBS Usage Statistics by Year, 01-01-2024 to 03-01-2026");
+  EXPECT_EQ(lines[3], std::string(8, ' ') + periodHeadings.substr(10));
+  // "Average" is the widest label.
+  auto yearRow = [](const std::string& label, char mark, const std::vector<std::string>& cells) {
+    return row(label, cells, mark, 8);
+  };
+  EXPECT_EQ(lines[5], yearRow("2024", ' ', {"3", "3", "0", "1", "0", "0", "0", "1"}));
+  EXPECT_EQ(lines[6], yearRow("2025", ' ', {"1", "0", "0", "0", "3", "0", "0", "0"}));
+  EXPECT_EQ(lines[7], yearRow("2026", '*', {"1", "0", "0", "0", "0", "0", "1", "0"}));
+  EXPECT_EQ(lines[9], yearRow("Total", ' ', {"5", "3", "0", "1", "3", "0", "1", "1"}));
+  EXPECT_EQ(lines[10],
+            yearRow("Average", ' ', {"", "0.6", "0.0", "0.2", "0.6", "0.0", "0.2", "0.2"}));
+  EXPECT_EQ(lines[12], "* so far: to 03-01-2026");
+}
+
 // The banner sequence goes on from one log to the next: the screen is the
 // one a single log of all their lines gives.
 TEST(History, TheBannersOverThreeLogsAreThoseOfOneLogOfAllTheirLines) {

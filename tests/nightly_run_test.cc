@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{{"--weeks=0", "week"}, "invalid number of weeks '0': give 1 to 53"},
         UsageErrorCase{{"--months=25", "week"}, "invalid number of months '25': give 1 to 24"},
         UsageErrorCase{{"--days=7", "--weeks=2", "week"},
-                       "--days, --weeks and --months cannot be used together"},
+                       "--days, --weeks, --months and --years cannot be used together"},
         UsageErrorCase{{"--format=json", "today"},
                        "--format prints the counts on stdout and writes no bulletin: give no BASE"},
         UsageErrorCase{{"--format=yaml"},
