@@ -350,6 +350,8 @@ describe('the html page in a browser', () => {
           made: document.querySelector('footer time')?.getAttribute('datetime'),
           title: document.title,
           heading: document.querySelector('h1')?.textContent,
+          captions: [...document.querySelectorAll('table')].map((table) => table.caption?.textContent.trim()),
+          headersWithoutScope: [...document.querySelectorAll('th:not([scope=col]):not([scope=row])')].length,
           chartTitles: [...document.querySelectorAll('svg')].map((svg) => [svg.getAttribute('role'), svg.firstElementChild?.tagName, svg.firstElementChild?.textContent]),
         }));
         assert.equal(head.lang, 'en');
@@ -361,6 +363,9 @@ describe('the html page in a browser', () => {
         assert.ok(Math.abs(made - Date.now()) < 3600 * 1000, `made ${head.made}`);
         if (page.name in expectedTitles) assert.equal(head.title, expectedTitles[page.name]);
         assert.equal(head.heading, head.title);
+        assert.equal(head.captions.length, 1);
+        assert.ok(head.captions[0].length > 10, head.captions[0]);
+        assert.equal(head.headersWithoutScope, 0);
         assert.equal(head.chartTitles.length, 1);
         for (const [role, first, text] of head.chartTitles) {
           assert.equal(role, 'img');
