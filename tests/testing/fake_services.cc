@@ -1,6 +1,7 @@
 #include "tests/testing/fake_services.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -113,7 +114,18 @@ int FaultyFileSystem::unlinkAt(int directoryFd, const std::string& name) {
   return pass("unlinkAt", EIO, [&] { return real_.unlinkAt(directoryFd, name); });
 }
 int FaultyFileSystem::statAt(int fd, const std::string& name, struct stat* info, int flags) {
-  return pass("statAt", EIO, [&] { return real_.statAt(fd, name, info, flags); });
+  int result = pass("statAt", EIO, [&] { return real_.statAt(fd, name, info, flags); });
+  if (result == 0) {
+    auto owner = owners_.find({info->st_dev, info->st_ino});
+    if (owner != owners_.end()) info->st_uid = owner->second;
+  }
+  return result;
+}
+
+void FaultyFileSystem::reportOwner(const std::filesystem::path& path, uid_t owner) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) < 0) throw std::runtime_error("no " + path.string());
+  owners_[{info.st_dev, info.st_ino}] = owner;
 }
 int FaultyFileSystem::readLinkAt(int fd, const std::string& name, std::string* target) {
   return pass("readLinkAt", EIO, [&] { return real_.readLinkAt(fd, name, target); });

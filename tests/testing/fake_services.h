@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -111,13 +112,17 @@ class StringSink : public ByteSink {
 // Passes every call on, except that call number `failAt` (counted from 1)
 // fails with an error that call would realistically give. The close of a
 // descriptor opened only to look a path up (O_PATH) or of a directory is
-// named "closeLookup": nothing was read or written through it.
+// named "closeLookup": nothing was read or written through it. Owners may
+// be chosen per entry, so that rules about users are tested as any user.
 class FaultyFileSystem : public FileSystem {
  public:
   explicit FaultyFileSystem(FileSystem& real, int failAt = 0) : real_(real), failAt_(failAt) {}
   // Runs before every call, with the call's number.
   std::function<void(int)> beforeCall;
   const std::vector<std::string>& callNames() const { return callNames_; }
+  // statAt reports `owner` as the owner of the entry `path` names (a link
+  // itself, not what it leads to), whoever really owns it.
+  void reportOwner(const std::filesystem::path& path, uid_t owner);
 
   int openAt(int directoryFd, const std::string& name, int flags, mode_t mode) override;
   int makeBlocking(int fd) override;
@@ -153,6 +158,7 @@ class FaultyFileSystem : public FileSystem {
 
   FileSystem& real_;
   int failAt_;
+  std::map<std::pair<dev_t, ino_t>, uid_t> owners_;
   std::set<int> lookupFds_;
   int calls_ = 0;
   std::vector<std::string> callNames_;
