@@ -70,10 +70,10 @@ class CheckedWalkOwners : public ::testing::TestWithParam<WalkCase> {
       CheckedWalk walk(files, "Refused " + path, "No directory");
       CheckedEntry directory = walk.directory(names, false);
       CheckedEntry entry = walk.entry(directory, last);
-      std::string really = std::filesystem::read_symlink(
-                               "/proc/self/fd/" + std::to_string(entry.directory.fd()))
-                               .lexically_relative(scratch.path())
-                               .string();
+      std::string really =
+          std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(entry.directory.fd()))
+              .lexically_relative(scratch.path())
+              .string();
       return joinPath(really, entry.name) + (entry.info ? "" : " (new)") + " as " +
              joinPath(entry.path, entry.name);
     } catch (const Failure& failure) {
@@ -110,7 +110,10 @@ const std::string dotDot = "\"..\" climbs out of ";
 INSTANTIATE_TEST_SUITE_P(
     Links, CheckedWalkOwners,
     ::testing::Values(
-        WalkCase{"none", {}, "board/sub/../../roots/secret", "roots/secret as board/sub/../../roots/secret"},
+        WalkCase{"none",
+                 {},
+                 "board/sub/../../roots/secret",
+                 "roots/secret as board/sub/../../roots/secret"},
         WalkCase{"ownToADirectoryOfRoot",
                  {{"gfiles/up", "../roots", User::me}},
                  "gfiles/up/secret",
@@ -170,11 +173,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"board/in", "../roots", User::other}},
                  "gfiles/up",
                  "Refused gfiles/up: a link of user OTHER to a directory of user root."},
-        WalkCase{"aLinkOfItsOwnInsideTheTextOfAForeignOne",
-                 {{"gfiles/up", "../board/in/mine.txt", User::other},
-                  {"board/in", ".", User::other}},
-                 "gfiles/up",
-                 "board/mine.txt as gfiles/../board/in/mine.txt"},
+        WalkCase{
+            "aLinkOfItsOwnInsideTheTextOfAForeignOne",
+            {{"gfiles/up", "../board/in/mine.txt", User::other}, {"board/in", ".", User::other}},
+            "gfiles/up",
+            "board/mine.txt as gfiles/../board/in/mine.txt"},
         // The link's maker chose where a ".." after it lands.
         WalkCase{"dotDotAfterAForeignLink",
                  {{"gfiles/up", "../board", User::other}},
