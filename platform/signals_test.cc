@@ -106,8 +106,8 @@ TEST(SignalSlots, TheLastWordsOfTheScreenRememberedLastAreLeftByEachSignal) {
       ::_exit(0);  // after Ctrl-Z, once continued
     });
     ::close(screen[1]);
-    EXPECT_EQ(endOf(status), signalNumber == SIGTERM ? "signal " + std::to_string(SIGTERM)
-                                                     : "exit 0");
+    EXPECT_EQ(endOf(status),
+              signalNumber == SIGTERM ? "signal " + std::to_string(SIGTERM) : "exit 0");
     EXPECT_EQ(readAll(screen[0]), std::string(64, 'x')) << signalNumber;
     ::close(screen[0]);
   }

@@ -367,6 +367,7 @@ struct DotDotCase {
   const char* logs;     // none: the day's log beside root's bulletins
   const char* written;  // where the colour bulletin lands; none: refused with `errors`
   const char* errors = "";
+  const char* output = nullptr;  // a file for the counts in JSON instead of the bulletins
 };
 
 void PrintTo(const DotDotCase& c, std::ostream* out) { *out << c.name; }
@@ -384,6 +385,8 @@ TEST_P(DotDotAfterALink, ClimbsOnlyOutOfWhatTheRunOrRootLinkedTo) {
   writeFile("122194.LOG", "++ logon\r\n");
   writeFile("TODAY.ANS", "root's colour");
   ::chmod("TODAY.ANS", 0600);
+  writeFile("counts.json", "root's counts");
+  ::chmod("counts.json", 0600);
   makeDirectory("rlogs", 0);
   ::chmod("rlogs", 0700);
   writeFile("rlogs/122194.LOG", "++ logon\r\n++ logon\r\n");
@@ -394,14 +397,15 @@ TEST_P(DotDotAfterALink, ClimbsOnlyOutOfWhatTheRunOrRootLinkedTo) {
 
   BinaryRun run({c.base});
   if (c.logs) run.arguments.insert(run.arguments.begin(), std::string("--logs=") + c.logs);
+  if (c.output) run.arguments = {"--format=json", std::string("--output=") + c.output};
   BinaryResult result = run.run(scratch.path());
   if (c.written) {
     EXPECT_EQ(result.exitStatus, 0) << result.errors;
-    EXPECT_EQ(readFile(c.written).substr(0, 2), "\x01L");
+    EXPECT_EQ(readFile(c.written).substr(0, c.output ? 1 : 2), c.output ? "{" : "\x01L");
   } else {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.errors, c.errors);
-    EXPECT_EQ(snapshot("."), rootBefore) << "root's bulletin as it was";
+    EXPECT_EQ(snapshot("."), rootBefore) << "root's bulletin and counts as they were";
     EXPECT_FALSE(std::filesystem::exists("board/TODAY.ANS"));
   }
   EXPECT_EQ(snapshot("rlogs"), rootLogsBefore);
@@ -441,6 +445,21 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr,
                    "tallyboard: Cannot read log file gfiles/hop/../rlogs/122194.LOG: \"..\" climbs "
                    "out of gfiles/hop, a link of user nobody.\n"},
+        DotDotCase{"ofTheBoardInTheOutputFile",
+                   {{"gfiles/up", "../board", boardUser}},
+                   "",
+                   nullptr,
+                   nullptr,
+                   "tallyboard: Cannot write gfiles/up/../counts.json: \"..\" climbs out of "
+                   "gfiles/up, a link of user nobody.\n",
+                   "gfiles/up/../counts.json"},
+        DotDotCase{"ofRootInTheOutputFile",
+                   {{"gfiles/up", "../board", 0}},
+                   "",
+                   nullptr,
+                   "counts.json",
+                   "",
+                   "gfiles/up/../counts.json"},
         DotDotCase{"ofRootInTheBulletinBase",
                    {{"gfiles/up", "../board", 0}},
                    "gfiles/up/../today",
