@@ -495,13 +495,10 @@ TEST(Permissions, AClosedDescriptorThatCannotBeFilledEndsTheRunFirst) {
   ::chmod(blocker.c_str(), 0600);
   BinaryRun run({"--date=1994-12-21", "today"});
   run.fakeClock = false;
-  run.runAs = {"unshare",
-               "-m",
-               "sh",
-               "-c",
-               "mount --bind \"$0\" /dev/null && exec setpriv --reuid=65534 --regid=65534 "
-               "--clear-groups -- \"$@\" <&-",
-               blocker};
+  const std::string withoutDevNull =
+      "mount --bind \"$0\" /dev/null && exec setpriv --reuid=65534 --regid=65534 "
+      "--clear-groups -- \"$@\" <&-";
+  run.runAs = {"unshare", "-m", "sh", "-c", withoutDevNull, blocker};
   BinaryResult result = run.run(scratch.path());
   std::filesystem::remove(blocker);
   EXPECT_EQ(result.exitStatus, 1);
