@@ -19,7 +19,8 @@
 # source tree, each ending there with CR LF as the board writes them.
 # "example: install" marks the recipes for cmake --install, run with the
 # test's build tree as build-release and the prefixes moved into the board,
-# as root pastes them (this test runs as root in CI).
+# as root pastes them (this test runs as root in CI); "example: package" the
+# Debian package's, run as root in a copy of the system.
 # Every manual page example is also one of the README's, and the README's
 # scripts and crontab lines are all in the manual page.
 set -euo pipefail
@@ -174,6 +175,48 @@ run_install_recipe() {
   [ -z "$left" ] || fail "$name: left behind: $left"
 }
 
+# The package recipe as root pastes it, in a source tree, against a copy of
+# this system: / and the build tree each under an overlay in a private
+# mount namespace, chrooted into, so that the package cpack makes and what
+# dpkg installs and removes are thrown away with the namespace. Its lines
+# but the last install, the last removes.
+cat >"$scratch/in-a-copy-of-the-system" <<'EOF'
+#!/bin/sh
+set -e
+copy=$1 build=$2
+shift 2
+mount -t tmpfs tmpfs "$copy"
+mkdir "$copy/upper" "$copy/work" "$copy/root" "$copy/build-upper" "$copy/build-work"
+mount -t overlay overlay -o "lowerdir=/,upperdir=$copy/upper,workdir=$copy/work" "$copy/root"
+mkdir -p "$copy/root$build"
+mount -t overlay overlay -o "lowerdir=$build,upperdir=$copy/build-upper,workdir=$copy/build-work" "$copy/root$build"
+mount --rbind /dev "$copy/root/dev"
+mount -t proc proc "$copy/root/proc"
+exec chroot "$copy/root" "$@"
+EOF
+chmod +x "$scratch/in-a-copy-of-the-system"
+
+run_package_recipe() {
+  local block=$1 name=$2
+  if [ "$(id -u)" -ne 0 ] || ! unshare --mount true 2>/dev/null; then
+    echo "$name: not run: a copy of the system to install into needs root"
+    return 1
+  fi
+  local recipe
+  recipe=$(echo 'sudo() { echo "sudo: command not found" >&2; return 127; }'
+    echo 'mkdir /tallyboard-source && cd /tallyboard-source'
+    echo "ln -s '$build' build-release"
+    head -n -1 "$block"
+    echo '[ "$(/usr/bin/tallyboard --version)" = "tallyboard 1.0.0" ] || { echo "not installed"; exit 1; }'
+    echo 'man -w tallyboard >/dev/null'
+    tail -n 1 "$block"
+    echo '! [ -e /usr/bin/tallyboard ] || { echo "not removed"; exit 1; }')
+  mkdir -p "$scratch/system"
+  unshare --mount --propagation private "$scratch/in-a-copy-of-the-system" "$scratch/system" "$build" \
+    env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin ASAN_OPTIONS="$ASAN_OPTIONS" /bin/sh -e -c "$recipe" \
+    >"$scratch/out" 2>&1 || fail "$name: $(cat "$scratch/out")"
+}
+
 ran=0
 for block in "$scratch"/blocks/*[0-9]; do
   name=$(basename "$block")
@@ -194,6 +237,7 @@ for block in "$scratch"/blocks/*[0-9]; do
       fi
       echo "$name: the start of ${marker#log }"; continue ;;
     install) run_install_recipe "$block" "$name"; echo "$name: install recipe run" ;;
+    package) run_package_recipe "$block" "$name" || continue; echo "$name: package installed and removed" ;;
     "") if is_crontab "$block" || is_script "$block"; then
           night_with_every_log "$block" "$name"
           night_without_the_days_log "$block" "$name"
