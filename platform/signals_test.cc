@@ -15,6 +15,15 @@
 namespace tallyboard::testing {
 namespace {
 
+// As a shell starts a job: every signal at its default action, none held off.
+void freshSignals() {
+  for (int signalNumber : {SIGHUP, SIGTERM, SIGUSR1, SIGTSTP, SIGCONT})
+    ::signal(signalNumber, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 // The handlers are the process's own: each case runs in a child, which
 // reports what it saw by its exit status or by the signal that ended it.
 // A child that stops is sent on, as by fg.
@@ -23,6 +32,7 @@ int inChild(Body body) {
   pid_t child = ::fork();
   if (child == 0) {
     ::setpgid(0, 0);  // a group of its own, with its parent outside: Ctrl-Z stops it
+    freshSignals();
     body();
     ::_exit(0);
   }
@@ -121,6 +131,7 @@ TEST(SignalSlots, EachStopIsCountedWithItsTimeAndCtrlZWorksAgain) {
   pid_t child = ::fork();
   if (child == 0) {
     ::setpgid(0, 0);
+    freshSignals();
     ::close(report[0]);
     signals::installSignalHandlers();
     SignalJobControl jobs;
