@@ -235,6 +235,7 @@ CountedPeriods averagesOfWidths(const PeriodKind& kind, const std::vector<std::s
     ++column;
   }
   std::vector<DayOfHistory> days;
+  days.reserve(periods.size());
   for (const CalendarPeriod& period : periods) days.push_back({period.first, "log", each, ""});
   return countPeriods(kind, periods, days);
 }
