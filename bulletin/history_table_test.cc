@@ -243,7 +243,7 @@ CountedPeriods averagesOfWidths(const PeriodKind& kind, const std::vector<std::s
 // The bound the documents give: with the headings on two lines, the label
 // column, and a blank and the widest entry of each column, Averages and a
 // Logs column included, fill at most 79 columns: a table of days has 61
-// for its seven widest entries, one of weeks 56 and one of months 57.
+// for its seven widest entries, one of weeks 56, of months 57, of years 58.
 TEST(HistoryLines, TheWidestEntriesOfEachColumnAveragesAndLogsIncludedBoundATable) {
   struct WidthCase {
     const PeriodKind& kind;
@@ -258,6 +258,8 @@ TEST(HistoryLines, TheWidestEntriesOfEachColumnAveragesAndLogsIncludedBoundATabl
            WidthCase{periodKindNamed("week"), {9, 9, 9, 8, 8, 7, 7}, false},
            WidthCase{periodKindNamed("month"), {9, 9, 9, 8, 8, 7, 7}, true},
            WidthCase{periodKindNamed("month"), {9, 9, 9, 9, 8, 7, 7}, false},
+           WidthCase{periodKindNamed("year"), {9, 9, 9, 9, 8, 7, 7}, true},
+           WidthCase{periodKindNamed("year"), {9, 9, 9, 9, 9, 7, 7}, false},
        }) {
     SCOPED_TRACE(::testing::PrintToString(c.widths) + " for " + std::string(c.kind.option));
     const CountedPeriods counted = averagesOfWidths(c.kind, c.widths);
