@@ -228,6 +228,17 @@ class CountsTest(unittest.TestCase):
         # Run on its last day, a year is whole.
         self.assertTrue(self.json_of("--date=2024-12-31", "--years=1")["entries"][0]["complete"])
 
+    def test_a_februarys_last_day_by_the_whole_leap_rule(self):
+        # A hundred's year is no leap year, a four hundred's is.
+        for last_day, complete in [("1900-02-28", True), ("2000-02-28", False),
+                                   ("2000-02-29", True), ("2096-02-28", False)]:
+            with self.subTest(last_day):
+                self.board = Board()
+                self.addCleanup(self.board.close)
+                self.board.write_log(date(last_day).replace(day=1), counts(callers=1))
+                entry = self.json_of("--date=" + last_day, "--months=1")["entries"][0]
+                self.assertEqual((entry["last"], entry["complete"]), (last_day, complete))
+
     def test_a_day_above_what_sixteen_bits_hold_is_exact(self):
         self.board.write_log(date("2026-12-22"), counts(callers=40000, doors=32768))
         document = self.json_of("--date=2026-12-22")
