@@ -228,6 +228,48 @@ TEST(Signals, CtrlZInAnOrphanedGroupGoesOnInTheRunsMode) {
   EXPECT_EQ(result.terminalLocalModes & (ECHO | ICANON), freshTerminalModes() & (ECHO | ICANON));
 }
 
+// A parent that held SIGINT off and left one waiting (a supervisor in the
+// middle of its own work): every block of the run's puts back the mask it
+// was given, so the interrupt waits to the end and the run is whole.
+TEST(SignalsGivenAtStart, AnInterruptHeldOffAndWaitingStaysHeldThroughTheWholeRun) {
+  for (bool onTerminal : {false, true}) {
+    SCOPED_TRACE(onTerminal ? "on a terminal" : "into a pipe");
+    ScratchDirectory scratch;
+    writeOldBulletins();
+    writeFile("122194.LOG", "++ logon\r\n");
+    BinaryRun run({"today"});
+    run.onTerminal = onTerminal;
+    run.pendingSignals = {SIGINT};
+    BinaryResult result = run.run(scratch.path());
+    EXPECT_EQ(result.signal, 0) << "the interrupt got through";
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(result.output.find("DONE!"), std::string::npos);
+    EXPECT_EQ(chartBars(readFile("TODAY.ANS")), barsOf({{"Callers", 1}}));
+    EXPECT_EQ(chartBars(readFile("TODAY.ASC")), barsOf({{"Callers", 1}}));
+  }
+}
+
+// A job started with the stop ignored, in a group that a stop would stop:
+// Ctrl-Z's signal changes nothing, and the run ends by itself.
+TEST(SignalsGivenAtStart, AStopIgnoredByTheParentStaysIgnored) {
+  ScratchDirectory scratch;
+  HeldLog log;
+  BinaryRun run({"today"});
+  run.ignoredSignals = {SIGTSTP};
+  run.ownProcessGroup = true;
+  pid_t pid = run.start(scratch.path());
+  ASSERT_TRUE(log.waitForReader());
+  ASSERT_TRUE(run.waitForOutput("------"));
+  ::kill(pid, SIGTSTP);
+  log.release("++ logon\r\n");
+  const bool ended = run.endsWithin(10);
+  if (!ended) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(ended) << "the run stopped";
+  BinaryResult result = run.finish();
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(chartBars(readFile("TODAY.ASC")), barsOf({{"Callers", 1}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(EndToEnd, Signals,
                          ::testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1,
                                            SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGABRT, SIGSEGV,

@@ -203,5 +203,24 @@ TEST(SteadyLog, BannersShowWhileTheLinesStillComeIn) {
   FAIL() << "each of ten feeds had a lull before the banner: none tells";
 }
 
+// A pipe that another writer floods as well, both writing through one
+// non-blocking description: a write that finds it full for a moment waits
+// for room, and whoever reads it sees the whole run to its end.
+TEST(StalledScreen, APipeAnotherWriterFloodsTooStillShowsTheRunToItsEnd) {
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", "++ logon\r\n");
+  BinaryRun run({"today"});
+  run.outputPipeBytes = 4096;
+  run.floodsOnRoom = 4;
+  run.start(scratch.path());
+  // A page at a time with pauses, so the flood stays in the pipe for the
+  // run's write to meet.
+  run.readSlowly(4096, 20);
+  BinaryResult result = run.finish();
+  EXPECT_GT(std::erase(result.output, BinaryRun::floodByte), 0u);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_NE(result.output.find("DONE!"), std::string::npos) << "the screen was given up";
+}
+
 }  // namespace
 }  // namespace tallyboard::testing

@@ -116,6 +116,45 @@ TEST(TwoRuns, ALockHeldForEverEndsTheRunAfterAMinuteWithNothingWritten) {
   EXPECT_EQ(leftoverTemporaries("."), std::vector<std::string>{});
 }
 
+// Whether any run holds the bulletins' lock now, shared or exclusive.
+bool lockIsHeld() {
+  int directory = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool held = ::flock(directory, LOCK_EX | LOCK_NB) != 0;
+  ::close(directory);
+  return held;
+}
+
+// Two real runs: the first held with the lock taken, its note of the old
+// bulletin's second link waiting in a full stderr, and then stopped there;
+// the second waits for it, then writes its pair.
+TEST(TwoRuns, TheSecondOfTwoRealRunsWaitsForTheFirst) {
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", "++ logon\r\n");
+  writeFile("TODAY.ANS", "old");
+  std::filesystem::create_hard_link("TODAY.ANS", "OLD.ANS");
+  BinaryRun first({"today"});
+  first.fullErrorPipe = true;
+  pid_t held = first.start(scratch.path());
+  bool locked = false;
+  for (int tries = 0; tries < 2000 && !locked; ++tries) {
+    locked = lockIsHeld();
+    if (!locked) ::usleep(5000);
+  }
+  ASSERT_TRUE(locked) << "the first run never took the lock";
+  ::kill(held, SIGSTOP);
+  BinaryRun second({"today"});
+  second.start(scratch.path());
+  EXPECT_TRUE(second.waitForOutput("WAITING 1 S FOR ANOTHER RUN")) << "the second did not wait";
+  EXPECT_EQ(readFile("TODAY.ANS"), "old") << "written while the first run held the lock";
+  ::kill(held, SIGCONT);
+  EXPECT_EQ(first.finish().exitStatus, 0);
+  BinaryResult result = second.finish();
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.errors.rfind("tallyboard: waited ", 0), 0u) << result.errors;
+  EXPECT_EQ(chartBars(readFile("TODAY.ANS")), barsOf({{"Callers", 1}}));
+  EXPECT_EQ(readFile("OLD.ANS"), "old");
+}
+
 // At a terminal stderr is the screen: the status row says what the run waits for.
 TEST(TwoRuns, AtATerminalTheWaitIsShownOnTheStatusRow) {
   ScratchDirectory scratch;

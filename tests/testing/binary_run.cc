@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -50,6 +51,26 @@ bool readSome(int fd, std::string& into, int timeoutMs) {
   return n > 0 || (n < 0 && errno == EINTR);
 }
 
+// Writes through a description of its own until it would block.
+void fillPipe(int writeEnd) {
+  std::string self = "/proc/self/fd/" + std::to_string(writeEnd);
+  int filler = ::open(self.c_str(), O_WRONLY | O_NONBLOCK);
+  if (filler < 0) throw std::runtime_error("open of the pipe to fill it");
+  const std::string block(512, 'x');
+  while (::write(filler, block.data(), block.size()) > 0) {
+  }
+  ::close(filler);
+}
+
+void setSignalsAtExec(const std::vector<int>& pending, const std::vector<int>& ignored) {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signalNumber : pending) sigaddset(&held, signalNumber);
+  ::sigprocmask(SIG_BLOCK, &held, nullptr);
+  for (int signalNumber : pending) ::raise(signalNumber);
+  for (int signalNumber : ignored) ::signal(signalNumber, SIG_IGN);
+}
+
 }  // namespace
 
 pid_t BinaryRun::start(const std::filesystem::path& directory) {
@@ -66,11 +87,22 @@ pid_t BinaryRun::start(const std::filesystem::path& directory) {
   } else if (outputPipeBytes > 0) {
     ::fcntl(output[1], F_SETPIPE_SZ, outputPipeBytes);
   }
+  if (floodsOnRoom > 0) ::fcntl(output[1], F_SETFL, O_NONBLOCK);
   std::string library = fakeTimeLibrary();
-  FILE* errors = std::tmpfile();
-  if (!errors) throw std::runtime_error("tmpfile");
-  errorsFd_ = ::dup(::fileno(errors));
-  std::fclose(errors);
+  int errorsEnd = -1;
+  if (fullErrorPipe) {
+    int errors[2];
+    if (::pipe(errors) < 0) throw std::runtime_error("pipe");
+    fillPipe(errors[1]);
+    errorsFd_ = errors[0];
+    errorsEnd = errors[1];
+  } else {
+    FILE* errors = std::tmpfile();
+    if (!errors) throw std::runtime_error("tmpfile");
+    errorsFd_ = ::dup(::fileno(errors));
+    errorsEnd = errorsFd_;
+    std::fclose(errors);
+  }
   if (noReader) {
     ::close(output[0]);
     output[0] = -1;
@@ -83,8 +115,9 @@ pid_t BinaryRun::start(const std::filesystem::path& directory) {
       ::ioctl(output[1], TIOCSCTTY, 0);
     }
     ::dup2(output[1], STDOUT_FILENO);
-    ::dup2(stderrIntoStdout || onTerminal ? STDOUT_FILENO : errorsFd_, STDERR_FILENO);
+    ::dup2(stderrIntoStdout || onTerminal ? STDOUT_FILENO : errorsEnd, STDERR_FILENO);
     ::close(errorsFd_);
+    if (errorsEnd != errorsFd_) ::close(errorsEnd);
     int input = onTerminal ? output[1] : ::open("/dev/null", O_RDONLY);
     ::dup2(input, STDIN_FILENO);
     ::close(output[1]);
@@ -94,12 +127,19 @@ pid_t BinaryRun::start(const std::filesystem::path& directory) {
     rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);  // crash signals are sent on purpose here
     if (::chdir(directory.c_str()) < 0) ::_exit(126);
+    if (ownProcessGroup) ::setpgid(0, 0);
+    setSignalsAtExec(pendingSignals, ignoredSignals);
     if (fileSizeLimit) {
       rlimit limit{*fileSizeLimit, *fileSizeLimit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (floodsOnRoom > 0) {
+      ::setenv("LD_PRELOAD", TALLYBOARD_FLOOD_LIBRARY, 1);
+      ::setenv("TALLYBOARD_TEST_FLOODS", std::to_string(floodsOnRoom).c_str(), 1);
+    }
     if (fakeClock) {
-      ::setenv("LD_PRELOAD", library.c_str(), 1);
+      const char* before = std::getenv("LD_PRELOAD");
+      ::setenv("LD_PRELOAD", (library + (before ? std::string(":") + before : "")).c_str(), 1);
       std::string rate = clockRate > 1 ? " x" + std::to_string(clockRate) : "";
       ::setenv("FAKETIME", ((frozenClock ? "" : "@") + date + rate).c_str(), 1);
       if (!frozenClock && clockRate <= 1) ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
@@ -115,6 +155,7 @@ pid_t BinaryRun::start(const std::filesystem::path& directory) {
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
+  if (errorsEnd != errorsFd_) ::close(errorsEnd);
   if (!onTerminal) ::close(output[1]);
   outputFd_ = output[0];
   return pid_;

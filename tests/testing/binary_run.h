@@ -55,6 +55,22 @@ struct BinaryRun {
   bool fakeClock = true;           // false: the real clock, for a run that names its day
   std::string timeZone = "UTC";
   int outputPipeBytes = 0;  // the stdout pipe's size, when not the system's default
+  // As a parent may leave them at exec: held off, each raised once so that
+  // it waits pending; ignored.
+  std::vector<int> pendingSignals;
+  std::vector<int> ignoredSignals;
+  // A process group of its own whose parent is in the session, as a shell's
+  // job: unlike the test's own group, never an orphaned one, so a stop stops it.
+  bool ownProcessGroup = false;
+  // The stdout pipe non-blocking and shared with another writer at its
+  // quickest: the first floodsOnRoom times the run finds room in it, the
+  // other fills it before the run can write. Each byte of the flood is
+  // floodByte, which the run never writes.
+  int floodsOnRoom = 0;
+  static constexpr char floodByte = '\0';
+  // stderr a pipe full already when the run starts and read only by
+  // finish(): a note the run writes holds it for as long as the sink waits.
+  bool fullErrorPipe = false;
 
   // While it runs: reads what it wrote until `text` shows up; false if it
   // did not within ten seconds.
