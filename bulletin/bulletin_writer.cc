@@ -100,7 +100,8 @@ void writeDocument(const DocumentOutputs& outputs, const std::string& path,
   FileSystem& files = outputs.files;
   auto parts = splitPath(path, "/", false);
   if (parts.back().name.empty()) throw Failure("No file name after the directory " + path + ".");
-  const bool absolute = parts.size() > 1 && parts.front().name.empty();
+  // Only "/" itself would be one empty name, and it has no file name.
+  const bool absolute = parts.front().name.empty();
   const PathName name = parts.back();
   parts.pop_back();
   CheckedWalk walk(files, "Cannot write " + path, "Cannot create a file in directory");

@@ -67,7 +67,7 @@ inline const DataForm dataForms[] = {
      [](const CountsToWrite& counts) {
        return countsOpenMetrics(counts.counted, counts.runDayLogRead);
      },
-     "gauges of the last period for Prometheus", false, true},
+     "Prometheus gauges of the last period", false, true},
 };
 
 // The row named so, exactly; none for a name no row has.

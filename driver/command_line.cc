@@ -224,7 +224,7 @@ std::string formLines() {
   for (const DataForm& form : dataForms) widest = std::max(widest, form.name.size());
   std::string lines;
   for (const DataForm& form : dataForms) {
-    lines += std::string(27, ' ') + std::string(form.name) +
+    lines += std::string(helpColumn + 2, ' ') + std::string(form.name) +
              std::string(widest + 2 - form.name.size(), ' ') + std::string(form.usageLine) + "\n";
   }
   return lines;

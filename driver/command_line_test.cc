@@ -220,6 +220,9 @@ TEST(ParseCommandLine, AnUnknownFormIsRefusedNamingEveryFormOfTheTable) {
       EXPECT_EQ(parseCommandLine({"--format=" + name}).request.form, &form);
     }
   }
+  for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos;
+       start = end + 1)
+    EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
 }
 
 TEST(UsageText, NamesEveryPeriodOptionWithItsRange) {

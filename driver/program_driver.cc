@@ -36,7 +36,7 @@ using ScanOfDays = std::vector<DayOfHistory> (*)(FileSystem&, const std::string&
 
 struct CountedRun {
   CountedPeriods counted;
-  bool runDayLogRead = false;
+  bool runDayLogRead;
 };
 
 // The periods of the table asked for, or the run's day alone, each with
@@ -53,15 +53,20 @@ CountedRun countLogs(const RunRequest& request, const RunDay& day, FileSystem& f
   return run;
 }
 
-// A table shows "?" for a log that cannot be read and is written all the
-// same; the operator learns which log and why.
-void reportUnreadableLogs(const CountedPeriods& counted, ByteSink& errorOutput) {
-  for (const CountedPeriod& period : counted.periods) {
-    for (std::string reason : period.unreadable) {
-      if (!reason.empty() && reason.back() == '.') reason.pop_back();
-      errorOutput.write(printableText("tallyboard: " + reason + "; its row shows ?") + "\n");
-    }
+// A log that cannot be read and a run that goes on all the same: the
+// operator learns which log, why, and what `becameOfIt`.
+void reportUnreadable(const CountedPeriod& period, const char* becameOfIt, ByteSink& errorOutput) {
+  for (std::string reason : period.unreadable) {
+    if (!reason.empty() && reason.back() == '.') reason.pop_back();
+    errorOutput.write(printableText("tallyboard: " + reason + "; " + becameOfIt) + "\n");
   }
+}
+
+// A table shows "?" for a log that cannot be read and is written all the
+// same.
+void reportUnreadableLogs(const CountedPeriods& counted, ByteSink& errorOutput) {
+  for (const CountedPeriod& period : counted.periods)
+    reportUnreadable(period, "its row shows ?", errorOutput);
 }
 
 // What the bulletins will hold; for a table also its periods, whose
@@ -90,13 +95,9 @@ void requireEveryLogRead(const CountedPeriods& counted) {
   }
 }
 
-// A form that tells of them left out the counts of a period whose log
-// cannot be read; the operator learns which log and why.
+// A form that tells of them left out the counts of the period shown.
 void reportLogsLeftOut(const CountedPeriods& counted, ByteSink& errorOutput) {
-  for (std::string reason : counted.periods.back().unreadable) {
-    if (!reason.empty() && reason.back() == '.') reason.pop_back();
-    errorOutput.write(printableText("tallyboard: " + reason + "; the period has no counts") + "\n");
-  }
+  reportUnreadable(counted.periods.back(), "the period has no counts", errorOutput);
 }
 
 // The document is whole before its first byte is written.

@@ -105,6 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "--days, --weeks, --months and --years cannot be used together"},
         UsageErrorCase{{"--format=json", "today"},
                        "--format prints the counts on stdout and writes no bulletin: give no BASE"},
+        UsageErrorCase{{"-o", "TODAY.ANS", "today"},
+                       "--output writes the counts of --format: give --format too"},
         UsageErrorCase{{"--format=yaml"},
                        "invalid format 'yaml': give json, csv, html or openmetrics"},
         UsageErrorCase{{"-d", "1899-12-31", "today"},

@@ -10,6 +10,11 @@ import sys
 import threading
 import unittest
 
+import fcntl
+import shutil
+import signal
+import time
+
 import counts_test
 from counts_test import Board, counts, date
 
@@ -86,6 +91,22 @@ class OutputTest(unittest.TestCase):
                     self.assertEqual(self.read(), printed.stdout)
                     self.assertEqual(stat.S_IMODE(os.stat(self.file).st_mode), 0o640)
                     self.assertEqual(temporaries(self.board.path), [])
+
+    def test_the_files_names_are_taken_as_typed(self):
+        other_case = os.path.join(self.board.path, "COUNTS.OUT")
+        old = self.write_old(path=other_case)
+        os.mkdir(os.path.join(self.board.path, "Dir"))
+        for typed, made in [("counts.out", "counts.out"), ("a\\b", "a\\b"),
+                            ("Dir/x", os.path.join("Dir", "x"))]:
+            with self.subTest(typed):
+                result = self.run_into("--format=json", "--date=2026-12-22", "-o", typed)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertTrue(self.read(os.path.join(self.board.path, made)).startswith(b"{"))
+                self.assertEqual(self.read(other_case), old)
+        result = self.run_into("--format=json", "--date=2026-12-22", "-o", "dir/x")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, b"tallyboard: Cannot create a file in directory dir: "
+                                        b"No such file or directory.\n")
 
     def test_a_replaced_file_keeps_its_mode_and_owner_but_never_a_special_bit(self):
         for mode, kept in [(0o600, 0o600), (0o664, 0o664), (0o4755, 0o755), (0o2775, 0o775),
@@ -193,6 +214,36 @@ class OutputTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertTrue(self.read(os.path.join(board_dir, "mine")).startswith(b"{"))
         self.assertTrue(os.path.islink(os.path.join(board_dir, "own")))
+
+    def test_a_run_waits_for_another_holding_the_files_directory(self):
+        old = self.write_old()
+        held = os.open(self.board.path, os.O_RDONLY | os.O_DIRECTORY)
+        self.addCleanup(os.close, held)
+        fcntl.flock(held, fcntl.LOCK_EX)
+        run = subprocess.Popen([counts_test.BINARY, "--format=json", "--date=2026-12-22", "-o",
+                                "counts.out"], cwd=self.board.path, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        # Long enough for the run to say that it waited.
+        time.sleep(2.2)
+        self.assertEqual(self.read(), old, "written while another run held the directory")
+        fcntl.flock(held, fcntl.LOCK_UN)
+        out, errors = run.communicate(timeout=30)
+        self.assertEqual((run.returncode, out), (0, b""), errors)
+        self.assertRegex(errors.decode(), r"^tallyboard: waited [1-9] s for another run writing "
+                                          r"in \.\n$")
+        self.assertTrue(self.read().startswith(b"{"))
+
+    @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
+    def test_a_signal_while_the_file_is_written_leaves_it_and_no_temporary(self):
+        old = self.write_old()
+        # The signal comes as the temporary file is flushed, before the rename.
+        result = subprocess.run(["strace", "-f", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+                                 "inject=fsync:signal=SIGTERM:when=1", counts_test.BINARY,
+                                 "--format=json", "--date=2026-12-22", "-o", "counts.out"],
+                                cwd=self.board.path, stdin=subprocess.DEVNULL, capture_output=True)
+        self.assertEqual(result.returncode, -signal.SIGTERM, result.stderr)
+        self.assertEqual(self.read(), old)
+        self.assertEqual(temporaries(self.board.path), [])
 
     def test_a_reader_never_meets_a_part_of_a_document(self):
         self.board.write_log(date("2026-12-21"), counts(callers=1, messages=4000))
