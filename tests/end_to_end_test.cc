@@ -451,10 +451,12 @@ TEST(EndToEnd, WithStdoutClosedNothingMeantForItReachesStderr) {
   ScratchDirectory scratch;
   writeFile("122194.LOG", sampleLog);
   for (const Case& c : cases) {
-    // stderr where stdout was, a pipe, and stdout closed.
-    BinaryResult result = redirected(c.arguments, "2>&1 >&-").run(scratch.path());
+    // stderr where stdout was, a pipe, and stdout closed; stdin open for
+    // writing too, as a terminal is, which stdout's writes must not take.
+    BinaryResult result = redirected(c.arguments, "2>&1 >&- 0<>input").run(scratch.path());
     EXPECT_EQ(result.exitStatus, c.exitStatus) << c.arguments.back();
     EXPECT_EQ(result.output, c.errors) << c.arguments.back();
+    EXPECT_EQ(readFile("input"), "") << c.arguments.back();
   }
   EXPECT_EQ(chartBars(readFile("TODAY.ASC")), sampleBars);
 }
