@@ -36,6 +36,18 @@ std::string jsonCounts(const std::optional<UsageTallies>& tallies) {
   return text + "}";
 }
 
+// Only where there are any, so that a whole entry reads as it always has.
+std::string jsonUnreadable(const CountedPeriod& period) {
+  if (period.unreadable.empty()) return "";
+  std::string list;
+  for (std::size_t i = 0; i < period.unreadable.size(); ++i) {
+    if (i > 0) list += ", ";
+    list += "{\"log\": " + jsonString(period.unreadableNames[i]) +
+            ", \"reason\": " + jsonString(period.unreadable[i]) + "}";
+  }
+  return ", \"unreadable\": [" + list + "]";
+}
+
 std::string jsonEntry(const CountedPeriod& period) {
   std::string logs = "[";
   for (const std::string& name : period.logNames) {
@@ -44,15 +56,25 @@ std::string jsonEntry(const CountedPeriod& period) {
   }
   return "{\"first\": \"" + isoDateText(period.dates.first) + "\", \"last\": \"" +
          isoDateText(period.dates.last) + "\", \"complete\": " + (period.soFar ? "false" : "true") +
-         ", \"logs\": " + logs + "], \"counts\": " + jsonCounts(period.tallies) + "}";
+         ", \"logs\": " + logs + "]" + jsonUnreadable(period) +
+         ", \"counts\": " + jsonCounts(period.tallies) + "}";
+}
+
+// RFC 4180: quoted, its quotes doubled, where it holds a comma, a quote or
+// a line end.
+std::string csvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
 }
 
 std::string jsonTotal(const CountedPeriods& counted) {
   CountedTotal total = totalOf(counted);
   return "{\"first\": \"" + isoDateText(counted.periods.front().dates.first) + "\", \"last\": \"" +
          isoDateText(counted.periods.back().dates.last) +
-         "\", \"days_with_log\": " + std::to_string(total.daysWithLog) +
-         ", \"counts\": " + jsonCounts(total.tallies) + "}";
+         "\", \"days_with_log\": " + std::to_string(total.daysWithLog) + ", \"counts\": " +
+         jsonCounts(total.daysWithLog == 0 ? std::nullopt : std::optional(total.tallies)) + "}";
 }
 
 // A label's value is a key of a table of ours, which needs no escape.
@@ -112,7 +134,7 @@ std::string countsJson(const CountedPeriods& counted) {
 std::string countsCsv(const CountedPeriods& counted) {
   std::string csv = "first,last,complete,days_with_log";
   for (const EventKind& kind : eventKinds) csv += "," + std::string(kind.key);
-  csv += "\r\n";
+  csv += ",unreadable\r\n";
   for (const CountedPeriod& period : counted.periods) {
     csv += isoDateText(period.dates.first) + "," + isoDateText(period.dates.last) + "," +
            (period.soFar ? "false" : "true") + "," + std::to_string(period.daysWithLog());
@@ -120,7 +142,10 @@ std::string countsCsv(const CountedPeriods& counted) {
       csv += ",";
       if (period.tallies) csv += std::to_string((*period.tallies).*kind.field);
     }
-    csv += "\r\n";
+    std::string unreadable;
+    for (const std::string& reason : period.unreadable)
+      unreadable += (unreadable.empty() ? "" : " ") + reason;
+    csv += "," + csvField(unreadable) + "\r\n";
   }
   return csv;
 }

@@ -54,13 +54,16 @@ struct DataForm {
   // The document itself says which logs are missing or cannot be read, so
   // a run goes on without them.
   bool tellsOfMissingLogs = false;
+  // An entry counts the logs of its period that were read and names those
+  // that cannot be, so a run goes on without them.
+  bool namesUnreadableLogs = false;
 };
 
 inline const DataForm dataForms[] = {
     {"json", [](const CountsToWrite& counts) { return countsJson(counts.counted); },
-     "one JSON object"},
+     "one JSON object", false, false, true},
     {"csv", [](const CountsToWrite& counts) { return countsCsv(counts.counted); },
-     "a header row and a row per period"},
+     "a header row and a row per period", false, false, true},
     {"html", [](const CountsToWrite& counts) { return countsHtml(counts.counted, counts.page); },
      "a standalone web page with charts", true},
     {"openmetrics",

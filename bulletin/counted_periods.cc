@@ -15,12 +15,15 @@ CountedPeriod countPeriod(const CalendarPeriod& dates, const std::vector<DayOfHi
   UsageTallies sum;
   for (const DayOfHistory& day : days) {
     if (day.date < dates.first || dates.last < day.date) continue;
-    if (!day.unreadable.empty()) counted.unreadable.push_back(day.unreadable);
+    if (!day.unreadable.empty()) {
+      counted.unreadable.push_back(day.unreadable);
+      counted.unreadableNames.push_back(day.logName);
+    }
     if (!day.tallies) continue;
     counted.logNames.push_back(day.logName);
     add(sum, *day.tallies);
   }
-  if (!counted.logNames.empty() && counted.unreadable.empty()) counted.tallies = sum;
+  if (!counted.logNames.empty()) counted.tallies = sum;
   return counted;
 }
 

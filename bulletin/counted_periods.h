@@ -18,12 +18,15 @@ struct CountedPeriod {
   // the board is still writing, or a day after it.
   bool soFar = false;
   std::vector<std::string> logNames;  // the logs read, oldest first
-  // Why each log of the period that cannot be read cannot; a period with
-  // one is not counted at all, so that no count looks whole that is not.
+  // Why each log of the period that cannot be read cannot; the period
+  // counts the logs that were read all the same.
   std::vector<std::string> unreadable;
-  std::optional<UsageTallies> tallies;  // none: no log read, or one unreadable
+  std::optional<UsageTallies> tallies;       // the sums of the logs read; none: no log read
+  std::vector<std::string> unreadableNames;  // those logs' names, in the same order
 
   int daysWithLog() const { return static_cast<int>(logNames.size()); }
+  // Counted, but without a log that could not be read.
+  bool isPartial() const { return tallies && !unreadable.empty(); }
 };
 
 struct CountedPeriods {
@@ -41,7 +44,7 @@ CountedPeriods countPeriods(const PeriodKind& kind, const std::vector<CalendarPe
                             std::optional<CalendarDate> today = std::nullopt);
 
 // The sum of the periods that were counted, and how many days with a log
-// they hold.
+// they hold: none, when no row was counted.
 struct CountedTotal {
   UsageTallies tallies;
   int daysWithLog = 0;

@@ -13,7 +13,7 @@ UsageTallies callers(Count n) {
 
 DayOfHistory logged(CalendarDate date, Count n) { return {date, "log", callers(n), ""}; }
 
-TEST(CountedPeriods, AWeekSumsItsDaysAndAWeekWithAnUnreadableLogIsNotCounted) {
+TEST(CountedPeriods, AWeekSumsItsDaysAndAWeekWithAnUnreadableLogCountsItsReadableOnes) {
   const std::vector<DayOfHistory> days = {
       logged({2026, 12, 20}, 1),                                        // Sunday of week 51
       logged({2026, 12, 21}, 2),                                        // Monday of week 52
@@ -28,12 +28,16 @@ TEST(CountedPeriods, AWeekSumsItsDaysAndAWeekWithAnUnreadableLogIsNotCounted) {
   EXPECT_EQ(counted.periods[1].tallies, callers(40002));
   EXPECT_EQ(counted.periods[1].daysWithLog(), 2);
   EXPECT_FALSE(counted.periods[1].soFar);
-  EXPECT_EQ(counted.periods[2].tallies, std::nullopt);
+  EXPECT_FALSE(counted.periods[1].isPartial());
+  EXPECT_EQ(counted.periods[2].tallies, callers(5));
+  EXPECT_EQ(counted.periods[2].daysWithLog(), 1);
+  EXPECT_TRUE(counted.periods[2].isPartial());
   EXPECT_EQ(counted.periods[2].unreadable, std::vector<std::string>{"Cannot read it"});
+  EXPECT_EQ(counted.periods[2].unreadableNames, std::vector<std::string>{"122926.LOG"});
   EXPECT_TRUE(counted.periods[2].soFar);
   CountedTotal total = totalOf(counted);
-  EXPECT_EQ(total.tallies, callers(40003));
-  EXPECT_EQ(total.daysWithLog, 3);
+  EXPECT_EQ(total.tallies, callers(40008));
+  EXPECT_EQ(total.daysWithLog, 4);
 }
 
 // Which rows are over: only those whose last day is before today, and the

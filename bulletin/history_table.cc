@@ -19,6 +19,8 @@ constexpr std::size_t widestLine = 79;
 // Headings on one line need two blanks between them to be read apart.
 constexpr std::size_t headingGap = 2;
 constexpr std::string_view logsHeading = "Logs";
+constexpr std::string_view unreadableLegend =
+    "? a log that could not be read: the row leaves it out";
 constexpr std::string_view tableCreditText =
     "     Drawn by tallyboard from the board's activity logs; a utility for sysops";
 static_assert(tableCreditText.size() <= widestLine);
@@ -26,7 +28,9 @@ static_assert(tableCreditText.size() <= widestLine);
 // A row before it is laid out: its label, and a cell per column.
 struct TableRow {
   std::string label;
-  char mark = ' ';  // stands in the blank after the label: '*' for a period not over
+  // Right after the label, against the line: "*" for a period not over,
+  // "?" for one that leaves out a log that could not be read.
+  std::string marks;
   std::string_view colour;
   std::vector<std::string> cells;
 };
@@ -80,7 +84,9 @@ Layout twoHeadingLines(std::size_t labelColumn, const std::vector<std::string_vi
 
 Layout layoutFor(const std::vector<TableRow>& rows, const std::vector<std::string_view>& headings) {
   std::size_t labelColumn = 0;
-  for (const TableRow& row : rows) labelColumn = std::max(labelColumn, row.label.size() + 1);
+  for (const TableRow& row : rows)
+    labelColumn =
+        std::max(labelColumn, row.label.size() + std::max<std::size_t>(1, row.marks.size()));
   std::vector<std::size_t> widest = widestCells(rows, headings.size());
   Layout layout = oneHeadingLine(labelColumn, headings, widest);
   if (layout.width() > widestLine) layout = twoHeadingLines(labelColumn, headings, widest);
@@ -96,8 +102,10 @@ std::string rightAligned(std::string_view text, std::size_t width) {
 
 std::string rowLine(ChartVariant variant, const Layout& layout, const TableRow& row) {
   LineMaker line(variant);
+  const std::string marks = row.marks.empty() ? " " : row.marks;
   line.prefix(ansiYellow)
-      .text(row.label + std::string(layout.labelColumn - row.label.size() - 1, ' ') + row.mark)
+      .text(row.label + std::string(layout.labelColumn - row.label.size() - marks.size(), ' ') +
+            marks)
       .prefix(ansiGray)
       .text(std::string(1, verticalLine))
       .prefix(row.colour);
@@ -149,9 +157,11 @@ std::vector<std::string_view> headingsOf(bool withLogs) {
 }
 
 TableRow periodRow(const PeriodKind& kind, const CountedPeriod& period, bool withLogs) {
-  TableRow row{
-      kind.label(period.dates.first, monthAndDayText), period.soFar ? '*' : ' ', ansiCyan, {}};
-  std::string unknown = !period.unreadable.empty() ? "?" : !period.tallies ? "-" : "";
+  TableRow row{kind.label(period.dates.first, monthAndDayText),
+               std::string(period.soFar ? "*" : "") + (period.isPartial() ? "?" : ""),
+               ansiCyan,
+               {}};
+  const std::string unknown = period.tallies ? "" : period.unreadable.empty() ? "-" : "?";
   if (withLogs)
     row.cells.push_back(unknown.empty() ? std::to_string(period.daysWithLog()) : unknown);
   for (const EventKind& kind : eventKinds)
@@ -164,19 +174,28 @@ std::string tenthsText(Count tenths) {
   return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
-// The Total and the mean per day with a log of the periods that were counted.
+bool anyUnreadable(const CountedPeriods& counted) {
+  for (const CountedPeriod& period : counted.periods) {
+    if (!period.unreadable.empty()) return true;
+  }
+  return false;
+}
+
+// The Total and the mean per day with a log of the periods that were
+// counted; over none, "-" and not a 0 that would pass for a quiet range.
 std::vector<TableRow> summaryRows(const CountedPeriods& counted, bool withLogs) {
   const CountedTotal total = totalOf(counted);
-  TableRow sum{"Total", ' ', ansiCyan, {}}, average{"Average", ' ', ansiCyan, {}};
+  const bool none = total.daysWithLog == 0;
+  TableRow sum{"Total", anyUnreadable(counted) ? "?" : "", ansiCyan, {}};
+  TableRow average{"Average", "", ansiCyan, {}};
   if (withLogs) {
-    sum.cells.push_back(std::to_string(total.daysWithLog));
+    sum.cells.push_back(none ? "-" : std::to_string(total.daysWithLog));
     average.cells.emplace_back();
   }
   for (const EventKind& kind : eventKinds) {
     Count count = total.tallies.*kind.field;
-    sum.cells.push_back(std::to_string(count));
-    average.cells.push_back(
-        total.daysWithLog == 0 ? "-" : tenthsText(tenthsPerDay(count, total.daysWithLog)));
+    sum.cells.push_back(none ? "-" : std::to_string(count));
+    average.cells.push_back(none ? "-" : tenthsText(tenthsPerDay(count, total.daysWithLog)));
   }
   return {sum, average};
 }
@@ -186,13 +205,6 @@ std::string soFarLine(const CountedPeriods& counted) {
     if (period.soFar) return "* so far: to " + formatDateText(period.dates.last);
   }
   return "";
-}
-
-bool anyUnreadable(const CountedPeriods& counted) {
-  for (const CountedPeriod& period : counted.periods) {
-    if (!period.unreadable.empty()) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -223,7 +235,7 @@ std::vector<std::string> historyLines(const CountedPeriods& counted, ChartVarian
   std::string soFar = soFarLine(counted);
   if (!soFar.empty()) lines.push_back(line().prefix(ansiYellow).text(soFar).take());
   if (anyUnreadable(counted))
-    lines.push_back(line().prefix(ansiGray).text("? a log that could not be read").take());
+    lines.push_back(line().prefix(ansiGray).text(unreadableLegend).take());
   lines.push_back(line().prefix(ansiNormal).text(tableCreditText).take());
   return lines;
 }

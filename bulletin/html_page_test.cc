@@ -145,10 +145,12 @@ TEST(HtmlPage, ADayWithoutItsLogHasNoChartAndADashForEachKind) {
 // read, and the last not over; the Total and Average are of the weeks
 // counted, per day with a log.
 TEST(HtmlPage, ATableHasTheBulletinsRowsMarksTotalAverageAndNotes) {
-  CountedPeriod counted{{{2026, 11, 30}, {2026, 12, 6}}, false, {"a", "b"}, {}, talliesOf(3, 1)};
-  CountedPeriod noLog{{{2026, 12, 7}, {2026, 12, 13}}, false, {}, {}, std::nullopt};
-  CountedPeriod unreadable{{{2026, 12, 14}, {2026, 12, 20}}, false, {}, {"bad"}, std::nullopt};
-  CountedPeriod soFar{{{2026, 12, 21}, {2026, 12, 23}}, true, {"c"}, {}, talliesOf(0, 2)};
+  CountedPeriod counted{
+      {{2026, 11, 30}, {2026, 12, 6}}, false, {"a", "b"}, {}, talliesOf(3, 1), {}};
+  CountedPeriod noLog{{{2026, 12, 7}, {2026, 12, 13}}, false, {}, {}, std::nullopt, {}};
+  CountedPeriod unreadable{
+      {{2026, 12, 14}, {2026, 12, 20}}, false, {}, {"bad"}, std::nullopt, {"121626.LOG"}};
+  CountedPeriod soFar{{{2026, 12, 21}, {2026, 12, 23}}, true, {"c"}, {}, talliesOf(0, 2), {}};
   const std::string page = countsHtml(
       {&periodKindNamed("week"), true, {counted, noLog, unreadable, soFar}}, detailsNamed(""));
 
@@ -188,7 +190,7 @@ TEST(HtmlPage, ColumnsAndLabelsFollowThePeriodLength) {
   EXPECT_EQ(page.find("Logs</th>"), std::string::npos);
   EXPECT_EQ(rowCells(page, "Average"), std::vector<std::string>(eventKinds.size(), "-"));
   EXPECT_NE(page.find(">Mon 01-04-2027</time>"), std::string::npos);
-  CountedPeriod january{{{2027, 1, 1}, {2027, 1, 5}}, true, {"a"}, {}, talliesOf(1, 0)};
+  CountedPeriod january{{{2027, 1, 1}, {2027, 1, 5}}, true, {"a"}, {}, talliesOf(1, 0), {}};
   const std::string months =
       countsHtml({&periodKindNamed("month"), true, {january}}, detailsNamed(""));
   EXPECT_NE(months.find("<time datetime=\"2027-01-01\">Jan 2027</time> *</th>"), std::string::npos);

@@ -109,7 +109,10 @@ void writeCounts(const RunRequest& request, DataServices& services) {
   CountedRun run = countLogs(request, day, services.files, quietly,
                              tellsOfMissingLogs ? scanDaysEvenWithoutLogs : scanDays);
   const CountedPeriods& counted = run.counted;
-  const bool marksUnreadableLogs = request.form->isPage && counted.isTable;
+  // As the day's chart does, the counts of one day fail when its log
+  // cannot be read.
+  const bool marksUnreadableLogs = counted.isTable && !tellsOfMissingLogs &&
+                                   (request.form->namesUnreadableLogs || request.form->isPage);
   if (!marksUnreadableLogs && !tellsOfMissingLogs) requireEveryLogRead(counted);
   const std::string document = request.form->write(
       {counted, {request.title, day.clock, programAndVersion()}, run.runDayLogRead});

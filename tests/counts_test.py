@@ -61,6 +61,7 @@ class Board:
         self.scratch = tempfile.TemporaryDirectory()
         self.path = self.scratch.name
         self.logs = {}  # day: (name, counts)
+        self.unreadable = {}  # day: (name, reason)
 
     def close(self):
         self.scratch.cleanup()
@@ -76,14 +77,24 @@ class Board:
         return subprocess.run([BINARY, *arguments], cwd=cwd or self.path, stdin=subprocess.DEVNULL,
                               capture_output=True, env=environment(today))
 
+    def write_unreadable_log(self, day, name=None):
+        """A log the board's user cannot read: a directory in its place."""
+        name = name or log_name(day)
+        os.mkdir(os.path.join(self.path, name))
+        self.unreadable[day] = (name, "Cannot read log file " + name + ": Is a directory.")
+
     def expected_entry(self, first, last, complete=True):
         days = [first + datetime.timedelta(n) for n in range((last - first).days + 1)]
         read = [self.logs[d] for d in days if d in self.logs]
         total = None
         if read:
             total = {key: sum(c[key] for _, c in read) for key in KEYS}
-        return {"first": iso(first), "last": iso(last), "complete": complete,
-                "logs": [name for name, _ in read], "counts": total}
+        entry = {"first": iso(first), "last": iso(last), "complete": complete,
+                 "logs": [name for name, _ in read], "counts": total}
+        unreadable = [self.unreadable[d] for d in days if d in self.unreadable]
+        if unreadable:
+            entry["unreadable"] = [{"log": name, "reason": reason} for name, reason in unreadable]
+        return entry
 
 
 def date(text):
@@ -95,10 +106,11 @@ class CountsTest(unittest.TestCase):
         self.board = Board()
         self.addCleanup(self.board.close)
 
-    def json_of(self, *arguments, cwd=None):
+    def json_of(self, *arguments, cwd=None, quiet=True):
         result = self.board.run("--format=json", *arguments, cwd=cwd)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stderr, b"")
+        if quiet:
+            self.assertEqual(result.stderr, b"")
         return json.loads(result.stdout.decode("ascii"))
 
     def csv_of(self, *arguments):
@@ -110,13 +122,15 @@ class CountsTest(unittest.TestCase):
         return list(csv.reader(io.StringIO(text, newline="")))
 
     def assert_csv_rows(self, rows, entries):
-        self.assertEqual(rows[0], ["first", "last", "complete", "days_with_log"] + KEYS)
+        self.assertEqual(rows[0], ["first", "last", "complete", "days_with_log"] + KEYS +
+                         ["unreadable"])
         self.assertEqual(len(rows), 1 + len(entries))
         for row, entry in zip(rows[1:], entries):
             counts_ = entry["counts"]
+            reasons = " ".join(log["reason"] for log in entry.get("unreadable", []))
             self.assertEqual(row, [entry["first"], entry["last"], str(entry["complete"]).lower(),
                                    str(len(entry["logs"]))] +
-                             [str(counts_[key]) if counts_ else "" for key in KEYS])
+                             [str(counts_[key]) if counts_ else "" for key in KEYS] + [reasons])
 
     def assert_document(self, document, period, entries, total=True):
         self.assertEqual(document["format"], "tallyboard-counts")
@@ -133,7 +147,8 @@ class CountsTest(unittest.TestCase):
         self.assertEqual(document["total"], {
             "first": entries[0]["first"], "last": entries[-1]["last"],
             "days_with_log": sum(len(e["logs"]) for e in counted),
-            "counts": {key: sum(e["counts"][key] for e in counted) for key in KEYS}})
+            "counts": {key: sum(e["counts"][key] for e in counted) for key in KEYS}
+            if counted else None})
 
     def test_one_day_in_both_forms(self):
         day = date("2026-12-22")
@@ -239,6 +254,32 @@ class CountsTest(unittest.TestCase):
                 entry = self.json_of("--date=" + last_day, "--months=1")["entries"][0]
                 self.assertEqual((entry["last"], entry["complete"]), (last_day, complete))
 
+    def test_a_month_with_one_unreadable_log_counts_the_others_and_names_it(self):
+        for day in range(1, 31):
+            if day != 12:
+                self.board.write_log(date("2026-11-%02d" % day), counts(callers=day, doors=1))
+        self.board.write_unreadable_log(date("2026-11-12"), "111226.log")
+        self.board.write_unreadable_log(date("2026-12-01"))
+        entries = [self.board.expected_entry(date("2026-11-01"), date("2026-11-30")),
+                   self.board.expected_entry(date("2026-12-01"), date("2026-12-01"), False)]
+        self.assertEqual(len(entries[0]["logs"]), 29)
+        self.assertEqual(entries[0]["counts"]["callers"], 465 - 12)
+        self.assertIsNone(entries[1]["counts"])
+        arguments = ("--date=2026-12-01", "--months=2")
+        for form, check in (("json", lambda: self.assert_document(
+                                 self.json_of(*arguments, quiet=False), "month", entries)),
+                            ("csv", lambda: self.assert_csv_rows(self.csv_of(*arguments), entries))):
+            with self.subTest(form=form):
+                check()
+        result = self.board.run("--format=json", *arguments)
+        self.assertEqual(result.stderr.decode().splitlines(), [
+            "tallyboard: Cannot read log file 111226.log: Is a directory; its row shows ?",
+            "tallyboard: Cannot read log file 120126.LOG: Is a directory; its row shows ?"])
+        # Over only the unreadable, the total has no counts.
+        only = self.json_of("--date=2026-12-01", "--days=1", quiet=False)
+        self.assertIsNone(only["total"]["counts"])
+        self.assertEqual(only["total"]["days_with_log"], 0)
+
     def test_a_day_above_what_sixteen_bits_hold_is_exact(self):
         self.board.write_log(date("2026-12-22"), counts(callers=40000, doors=32768))
         document = self.json_of("--date=2026-12-22")
@@ -253,9 +294,10 @@ class CountsTest(unittest.TestCase):
         self.assertEqual(result.stderr.decode(),
                          "tallyboard: No Log file Found. (no log from 121426.LOG to 122226.LOG in "
                          + os.path.realpath(self.board.path) + ", in any letter case)\n")
+        # The day alone, as its chart does, fails when its log cannot be read.
         self.board.write_log(date("2026-12-22"), counts(callers=1))
         os.mkdir(os.path.join(self.board.path, "122126.LOG"))
-        result = self.board.run("--format=csv", "--date=2026-12-22", "--days=2")
+        result = self.board.run("--format=csv", "--date=2026-12-21")
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stdout, b"")
         self.assertEqual(result.stderr.decode(),

@@ -232,7 +232,7 @@ TEST(History, AWeekThatHoldsTodayIsNotOverWhenDateNamesALaterDay) {
 
 // The table is written all the same, that day's row "?" and left out of
 // the Total and the Average; the day's own chart still fails.
-TEST(History, ALogThatCannotBeReadInTheMiddleShowsAsAQuestionMarkAndIsNamed) {
+TEST(History, ALogThatCannotBeReadInTheMiddleIsLeftOutOfItsRowMarkedAndNamed) {
   ScratchDirectory scratch;
   writeWeek();
   std::filesystem::create_directory("121926.LOG");
@@ -243,9 +243,9 @@ TEST(History, ALogThatCannotBeReadInTheMiddleShowsAsAQuestionMarkAndIsNamed) {
   std::vector<std::string> lines = bulletinLines(readFile("WEEK.ASC"));
   ASSERT_EQ(lines.size(), 1u + 4u + 7u + 3u + 3u);
   EXPECT_EQ(lines[8], row("Sat 12-19", std::vector<std::string>(7, "?")));
-  EXPECT_EQ(lines[13], row("Total", {"40006", "1", "2", "2", "1", "8", "6"}));
+  EXPECT_EQ(lines[13], row("Total", {"40006", "1", "2", "2", "1", "8", "6"}, '?'));
   EXPECT_EQ(lines[14], row("Average", {"6667.7", "0.2", "0.3", "0.3", "0.2", "1.3", "1.0"}));
-  EXPECT_EQ(lines[16], "? a log that could not be read");
+  EXPECT_EQ(lines[16], "? a log that could not be read: the row leaves it out");
 
   // No row shows anything when the table is not written: only the failure.
   result = BinaryRun({"--date=2026-12-22", "--days=7", "nope/week"}, afterEveryRange).run(".");
@@ -253,14 +253,15 @@ TEST(History, ALogThatCannotBeReadInTheMiddleShowsAsAQuestionMarkAndIsNamed) {
   EXPECT_EQ(result.errors,
             "tallyboard: Cannot create a file in directory nope: No such file or directory.\n");
 
-  // Its week would be short of a day: the whole row is "?", Logs and all.
+  // Its week shows the sums of the four logs read, marked as leaving one out.
   ASSERT_EQ(
       BinaryRun({"--date=2026-12-22", "--weeks=2", "weeks"}, afterEveryRange).run(".").exitStatus,
       0);
   lines = bulletinLines(readFile("WEEKS.ASC"));
-  EXPECT_EQ(lines[5], row("W51 12-14", std::vector<std::string>(8, "?")));
+  EXPECT_EQ(lines[5], row("W51 12-14", {"4", "40005", "1", "2", "2", "1", "1", "6"}, '?'));
   EXPECT_EQ(lines[6], row("W52 12-21", {"2", "1", "0", "0", "0", "0", "7", "0"}, '*'));
-  EXPECT_EQ(lines[8], row("Total", {"2", "1", "0", "0", "0", "0", "7", "0"}));
+  EXPECT_EQ(lines[8], row("Total", {"6", "40006", "1", "2", "2", "1", "8", "6"}, '?'));
+  EXPECT_EQ(lines[12], "? a log that could not be read: the row leaves it out");
 
   writeFile("DAY.ANS", "old colour");
   result = BinaryRun({"--date=2026-12-19", "day"}, afterEveryRange).run(".");

@@ -136,7 +136,7 @@ class OutputTest(unittest.TestCase):
         os.mkdir(os.path.join(self.board.path, "a directory"))
         for arguments, reason in [
                 (["--date=2026-12-20"], "tallyboard: No Log file Found."),
-                (["--date=2026-12-22", "--days=2"],
+                (["--date=2026-12-21"],
                  "tallyboard: Cannot read log file 122126.LOG: Is a directory."),
                 (["--date=2026-12-22", "-o", "a directory"],
                  "tallyboard: Cannot write a directory: Is a directory."),
