@@ -64,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"nulDropped", "+\0+\r\n"s, {"++"}},
         LineCase{"nulBetweenLfAndCrLetsCrEnd", "a\n\0\rb"s, {"a\n", "b"}},
         LineCase{"nulOnlyLine", "\0\0"s, {""}},
+        LineCase{"nulRunUpToTheLastFewBytes", std::string(16, '\0') + "++\r", {"++"}},
         LineCase{"crNulLfLeavesLfAsText", "a\r\0\nb\r"s, {"a", "\nb"}},
         LineCase{"endOfFileEndsLastLine", "one\r\ntw\x1ao\r\nthree\r\n", {"one", "tw"}},
         LineCase{"endOfFileRightAfterCr", "one\r\x1a\n", {"one"}},
@@ -100,14 +101,19 @@ TEST(LogLineReader, LineOfTheLimitIsReadAndOneByteMoreFails) {
       << "the LF after CR NUL is a byte of the next line";
 }
 
-// The log's bytes that a read brought in, all told.
+// The log's bytes that a read brought in, all told, and the seeks.
 struct CountedReads : PosixFileSystem {
   ssize_t read(int fd, void* buffer, size_t size) override {
     ssize_t count = PosixFileSystem::read(fd, buffer, size);
     if (count > 0) bytesRead += count;
     return count;
   }
+  off_t seek(int fd, off_t offset, int whence) override {
+    ++seeks;
+    return PosixFileSystem::seek(fd, offset, whence);
+  }
   off_t bytesRead = 0;
+  int seeks = 0;
 };
 
 struct SparseCase {
@@ -172,7 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // As on a file system without SEEK_DATA: every byte is read, holes too.
 struct HolesUntold : CountedReads {
-  off_t seek(int, off_t, int) override { return -EINVAL; }
+  off_t seek(int, off_t, int) override {
+    ++seeks;
+    return -EINVAL;
+  }
 };
 
 TEST(LogLineReader, WhereHolesCannotBeToldTheLogIsReadWhole) {
@@ -183,6 +192,21 @@ TEST(LogLineReader, WhereHolesCannotBeToldTheLogIsReadWhole) {
   HolesUntold files;
   EXPECT_EQ(readLinesOf(files, "SPARSE.LOG"), (Lines{"a", "\nb"}));
   EXPECT_EQ(files.bytesRead, 2 * apart + 3);
+  EXPECT_EQ(files.seeks, 1) << "asked once";
+  testing::writeFile("EMPTY.LOG", "");
+  EXPECT_EQ(readLinesOf(files, "EMPTY.LOG"), Lines{});
+}
+
+// Where the data goes on, the reader asks again only at its end.
+TEST(LogLineReader, ALogWithoutHolesIsAskedWhereItsDataIsOnlyAtItsEnd) {
+  testing::ScratchDirectory scratch;
+  std::string content;
+  while (content.size() < (4 << 20)) content += "++ (0012) user42 Logon 3 - Node 1\r\n";
+  testing::writeFile("DENSE.LOG", content);
+  CountedReads files;
+  EXPECT_EQ(readLinesOf(files, "DENSE.LOG").size(), content.size() / 35);
+  EXPECT_EQ(files.bytesRead, static_cast<off_t>(content.size()));
+  EXPECT_LT(files.seeks, 16) << "in " << content.size() / 65536 << " reads";
 }
 
 TEST(LogLineReader, ALineOneByteTooLongAcrossAHoleFails) {
