@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,12 @@ const std::string emptyLines = repeatedLines("", logBytes);
 const std::string longLines = repeatedLines(std::string(30000, 'x'), logBytes);
 const std::string nulInEveryLine = withNulInEveryLine(realistic);
 const std::string nulBytes(logBytes, '\0');
+// The realistic log as a copy through a tool that turns CR LF into LF leaves it.
+const std::string lfLineEnds = [] {
+  std::string log = realistic;
+  log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+  return log;
+}();
 // What a board's crash leaves: runs of NULs where the end of the log was.
 const std::string realisticWithNulRuns = [] {
   std::string log = realistic;
@@ -115,6 +122,7 @@ BENCHMARK_CAPTURE(scanCore, longLines, longLines)->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(scanCore, plusAndMinus, plusMinus)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scanCore, nulInEveryLine, nulInEveryLine)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scanCore, nulBytes, nulBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scanCore, lfLineEnds, lfLineEnds)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scanCore, realisticWithNulRuns, realisticWithNulRuns)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(sparseScan, sparse64GiB, sparse64GiB)->Unit(benchmark::kMicrosecond);

@@ -69,6 +69,24 @@ void reportUnreadableLogs(const CountedPeriods& counted, ByteSink& errorOutput) 
     reportUnreadable(period, "its row shows ?", errorOutput);
 }
 
+// The scan's progress as `shown` shows it, and its notes on the error
+// output, which holds them below the picture where it is the screen.
+class ProgressWithNotes : public ScanProgress {
+ public:
+  ProgressWithNotes(ScanProgress& shown, ByteSink& errorOutput)
+      : shown_(shown), errorOutput_(errorOutput) {}
+  void linesScanned(std::uint64_t count) override { shown_.linesScanned(count); }
+  void beforeRead() override { shown_.beforeRead(); }
+  void waitingForLog() override { shown_.waitingForLog(); }
+  void note(const std::string& text) override {
+    errorOutput_.write(printableText("tallyboard: " + text) + "\n");
+  }
+
+ private:
+  ScanProgress& shown_;
+  ByteSink& errorOutput_;
+};
+
 // What the bulletins will hold; for a table also its periods, whose
 // unreadable logs are told only once the table stands.
 struct ScannedBulletin {
@@ -78,11 +96,12 @@ struct ScannedBulletin {
 
 ScannedBulletin scanForBulletin(const RunRequest& request, const RunDay& day, Services& services,
                                 ProgressBanner& banner) {
+  ProgressWithNotes progress(banner, services.errorOutput);
   if (request.table != nullptr) {
-    CountedPeriods counted = countLogs(request, day, services.files, banner).counted;
+    CountedPeriods counted = countLogs(request, day, services.files, progress).counted;
     return {[counted](ChartVariant variant) { return historyLines(counted, variant); }, counted};
   }
-  UsageTallies tallies = scanDailyLog(services.files, request.logDirectory, day.date, banner);
+  UsageTallies tallies = scanDailyLog(services.files, request.logDirectory, day.date, progress);
   const CalendarDate date = day.date;
   return {[tallies, date](ChartVariant variant) { return chartLines(tallies, date, variant); }, {}};
 }
@@ -104,9 +123,10 @@ void reportLogsLeftOut(const CountedPeriods& counted, ByteSink& errorOutput) {
 void writeCounts(const RunRequest& request, DataServices& services) {
   const RunDay day = dayOfRun(request, services.clock);
   requireDateText(day.date);
-  NoScanProgress quietly;
+  NoScanProgress noProgress;
+  ProgressWithNotes notesOnly(noProgress, services.errorOutput);
   const bool tellsOfMissingLogs = request.form->tellsOfMissingLogs;
-  CountedRun run = countLogs(request, day, services.files, quietly,
+  CountedRun run = countLogs(request, day, services.files, notesOnly,
                              tellsOfMissingLogs ? scanDaysEvenWithoutLogs : scanDays);
   const CountedPeriods& counted = run.counted;
   // As the day's chart does, the counts of one day fail when its log

@@ -106,10 +106,14 @@ UsageTallies scanLog(LogLineReader& log, ScanProgress& progress) {
   UsageTallies tallies;
   while (!log.atEnd()) {
     // Plain lines go by the block; the reader takes each line that needs
-    // its rules, or crosses the end of what it has read ahead.
-    WholeLines whole = classifyWholeLines(log.unreadBytes(), tallies);
-    log.skip(whole.bytes);
-    progress.linesScanned(whole.lines);
+    // its rules, or crosses the end of what it has read ahead, and every
+    // line of a log with LF line ends.
+    WholeLines whole;
+    if (!log.hasLineFeedEnds()) {
+      whole = classifyWholeLines(log.unreadBytes(), tallies);
+      log.skip(whole.bytes);
+      progress.linesScanned(whole.lines);
+    }
     if (whole.lines == 0) readLinesOneByOne(log, tallies, progress);
   }
   return tallies;

@@ -80,6 +80,33 @@ TEST(ScanDailyLog, PlainLinesGoBackToTheBlockAfterEachReadAhead) {
   EXPECT_LT(scan.progress.oneByOne, 4 * 64u) << "of " << scan.progress.lines << " lines";
 }
 
+// LF line ends are known by the first line end, and noted once a log: a
+// log whose first line end is a CR keeps its bare LFs as text.
+TEST(ScanDailyLog, ALogWithLfLineEndsIsNotedOnceAndReadLineByLine) {
+  struct Case {
+    std::string log;
+    UsageTallies tallies;
+    std::uint64_t banners;
+    std::vector<std::string> notes;
+  };
+  std::string manyLines;
+  for (int n = 0; n < 5000; ++n) manyLines += "++ a\n";
+  const std::string note = "122194.LOG has LF line ends; read line by line";
+  const Case cases[] = {
+      {manyLines + "N+ b\r\nD- c\r", {5000, 0, 0, 0, 1, 0, 1}, 5002, {note}},
+      {"++ a\r\n" + manyLines + "N+ b\r\n", {2, 0, 0, 0, 0, 0, 1}, 2, {}},
+      {"++ a\r++ b\n++ c\r", {2, 0, 0, 0, 0, 0, 0}, 2, {}},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory scratch;
+    writeFile("122194.LOG", c.log);
+    Scan scan;
+    EXPECT_EQ(scan.run(), c.tallies) << c.log.substr(0, 12);
+    EXPECT_EQ(scan.banners(), c.banners) << c.log.substr(0, 12);
+    EXPECT_EQ(scan.progress.notes, c.notes) << c.log.substr(0, 12);
+  }
+}
+
 TEST(ScanDailyLog, EmptyLogShowsNoBanner) {
   ScratchDirectory scratch;
   writeFile("122194.LOG", "\x1a++ after the end\r\n");

@@ -161,21 +161,35 @@ void LogLineReader::consumeLineFeedAfterCarriageReturn() {
 }
 
 std::string_view LogLineReader::readLine() {
-  // Most lines end with CR LF inside the buffer and hold nothing else to
-  // look at: those are handed out where they lie, without a copy.
+  // Most lines end with CR LF (or LF) inside the buffer and hold nothing
+  // else to look at: those are handed out where they lie, without a copy.
   const char* start = buffer_.data() + position_;
   std::size_t length = findLineByte(start, filled_ - position_);
   std::size_t end = position_ + length;
-  if (end + 1 < filled_ && buffer_[end] == '\r' && length <= maxLineBytes) {
-    position_ = end + 1;
-    if (buffer_[position_] == '\n') ++position_;
-    return std::string_view(start, length);
+  if (end + 1 < filled_ && length <= maxLineBytes) {
+    if (std::size_t next = fastLineEnd(end)) {
+      position_ = next;
+      return std::string_view(start, length);
+    }
   }
-  return readLineByteByByte();
+  line_.clear();
+  return lineEnds_ == LineEnds::lineFeed ? readToLineFeed() : readToCarriageReturn();
 }
 
-std::string_view LogLineReader::readLineByteByByte() {
-  line_.clear();
+// Where the next line starts when the byte at `end` (with one more in the
+// buffer) begins a plain line end; 0 when the line needs the rules.
+std::size_t LogLineReader::fastLineEnd(std::size_t end) {
+  const char byte = buffer_[end];
+  if (lineEnds_ == LineEnds::lineFeed) {
+    if (byte == '\n') return end + 1;
+    return byte == '\r' && buffer_[end + 1] == '\n' ? end + 2 : 0;
+  }
+  if (byte != '\r') return 0;
+  lineEnds_ = LineEnds::carriageReturn;
+  return buffer_[end + 1] == '\n' ? end + 2 : end + 1;
+}
+
+std::string_view LogLineReader::readToCarriageReturn() {
   bool afterTextLineFeed = false;
   while (haveByte()) {
     const char* run = buffer_.data() + position_;
@@ -195,13 +209,58 @@ std::string_view LogLineReader::readLineByteByByte() {
     }
     ++position_;
     if (byte == '\r' && !afterTextLineFeed) {
+      lineEnds_ = LineEnds::carriageReturn;
       consumeLineFeedAfterCarriageReturn();
+      break;
+    }
+    if (byte == '\n' && lineEnds_ == LineEnds::notYetSeen) {  // the log's first line end
+      startLineFeedEnds();
       break;
     }
     append(&byte, 1);
     afterTextLineFeed = byte == '\n';
   }
   return line_;
+}
+
+std::string_view LogLineReader::readToLineFeed() {
+  // A CR waits for the byte after it, which tells whether it is a byte of
+  // the line or the start of its line end.
+  bool heldCarriageReturn = false;
+  auto heldIsText = [&] {
+    if (heldCarriageReturn) append("\r", 1);
+    heldCarriageReturn = false;
+  };
+  while (haveByte()) {
+    const char* run = buffer_.data() + position_;
+    std::size_t length = findLineByte(run, filled_ - position_);
+    if (length > 0) {
+      heldIsText();
+      append(run, length);
+      position_ += length;
+      continue;
+    }
+    char byte = buffer_[position_];
+    if (byte == endOfContent) break;
+    if (byte == '\n') {
+      ++position_;
+      return line_;
+    }
+    heldIsText();
+    if (byte == '\0') {
+      position_ += countNuls(run, filled_ - position_);
+      continue;
+    }
+    ++position_;
+    heldCarriageReturn = true;
+  }
+  heldIsText();
+  return line_;
+}
+
+void LogLineReader::startLineFeedEnds() {
+  lineEnds_ = LineEnds::lineFeed;
+  if (progress_) progress_->note(shownName_ + " has LF line ends; read line by line");
 }
 
 void LogLineReader::close() {

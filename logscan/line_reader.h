@@ -16,8 +16,11 @@ inline constexpr std::size_t maxLineBytes = 32766;
 
 // A day's log, read forward once with one line in memory. A line ends at a
 // CR (an LF right after it belongs to the line end), except a CR right
-// after an LF inside the line, which is text like the LF. NUL bytes are
-// dropped. The content ends at the physical end or the first 0x1A.
+// after an LF inside the line, which is text like the LF. A log whose first
+// line end is an LF with no CR before it has LF line ends: there a line
+// ends at each LF, a CR right before it belongs to the line end, and any
+// other CR is text. NUL bytes are dropped. The content ends at the
+// physical end or the first 0x1A.
 // The holes of a sparse file are passed over, not read: a hole holds only
 // NULs, and the rules treat a run of them as they treat one.
 class LogLineReader {
@@ -32,13 +35,24 @@ class LogLineReader {
   // Valid until the next call. Call only after atEnd() returned false.
   std::string_view readLine();
   // What is read ahead and not yet taken, from the start of a line; valid
-  // until the next call. skip() takes whole lines of it, line ends included.
+  // until the next call. skip() takes whole lines of it that end at a CR,
+  // line ends included, in a log that has no LF line ends.
   std::string_view unreadBytes() const { return {buffer_.data() + position_, filled_ - position_}; }
-  void skip(std::size_t bytes) { position_ += bytes; }
+  void skip(std::size_t bytes) {
+    position_ += bytes;
+    if (bytes > 0) lineEnds_ = LineEnds::carriageReturn;
+  }
+  // Known once the first line end has been read; told to the progress then.
+  bool hasLineFeedEnds() const { return lineEnds_ == LineEnds::lineFeed; }
   void close();
 
  private:
-  std::string_view readLineByteByByte();
+  enum class LineEnds { notYetSeen, carriageReturn, lineFeed };
+
+  std::size_t fastLineEnd(std::size_t end);
+  std::string_view readToCarriageReturn();
+  std::string_view readToLineFeed();
+  void startLineFeedEnds();
   bool refill();  // false at the physical end
   bool passHole();
   off_t seek(off_t offset, int whence);
@@ -55,6 +69,7 @@ class LogLineReader {
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   bool ended_ = false;
+  LineEnds lineEnds_ = LineEnds::notYetSeen;
   // Where the next read starts in the file, and where the data found there
   // ends, so that a read never goes on into the next hole; no read is held
   // back by a file that cannot say where its holes are.

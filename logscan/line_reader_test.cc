@@ -54,21 +54,31 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"crLf", "one\r\ntwo\r\nthree\r\n", {"one", "two", "three"}},
         LineCase{"lastLineWithoutLineEnd", "one\r\ntwo\r\nthree", {"one", "two", "three"}},
         LineCase{"crAlone", "one\rtwo\rthree\r", {"one", "two", "three"}},
-        LineCase{"lfAloneIsText", "one\ntwo\nthree\n", {"one\ntwo\nthree\n"}},
-        LineCase{"lfCrIsText", "one\n\rtwo\n\r", {"one\n\rtwo\n\r"}},
-        LineCase{"lfLfCrIsText", "a\n\n\rb\r", {"a\n\n\rb"}},
-        LineCase{"crAfterTextCrEnds", "a\n\r\rb", {"a\n\r", "b"}},
+        // Once the first line end is a CR, an LF not right after one is text.
+        LineCase{"lfAloneIsText", "x\rone\ntwo\nthree\n", {"x", "one\ntwo\nthree\n"}},
+        LineCase{"lfCrIsText", "x\rone\n\rtwo\n\r", {"x", "one\n\rtwo\n\r"}},
+        LineCase{"lfLfCrIsText", "x\ra\n\n\rb\r", {"x", "a\n\n\rb"}},
+        LineCase{"crAfterTextCrEnds", "x\ra\n\r\rb", {"x", "a\n\r", "b"}},
         LineCase{"crCrLfGivesEmptyLine", "one\r\r\ntwo\r\n", {"one", "", "two"}},
         LineCase{"crLfCrIsAnEmptyLine", "one\r\n\r", {"one", ""}},
         LineCase{"lfAtLineStartAfterCrLf", "one\r\n\ntwo\r", {"one", "\ntwo"}},
         LineCase{"nulDropped", "+\0+\r\n"s, {"++"}},
-        LineCase{"nulBetweenLfAndCrLetsCrEnd", "a\n\0\rb"s, {"a\n", "b"}},
+        LineCase{"nulBetweenLfAndCrLetsCrEnd", "x\ra\n\0\rb"s, {"x", "a\n", "b"}},
         LineCase{"nulOnlyLine", "\0\0"s, {""}},
         LineCase{"nulRunUpToTheLastFewBytes", std::string(16, '\0') + "++\r", {"++"}},
         LineCase{"crNulLfLeavesLfAsText", "a\r\0\nb\r"s, {"a", "\nb"}},
         LineCase{"endOfFileEndsLastLine", "one\r\ntw\x1ao\r\nthree\r\n", {"one", "tw"}},
         LineCase{"endOfFileRightAfterCr", "one\r\x1a\n", {"one"}},
-        LineCase{"highBytesAndTabsKept", "\t\xb1\xff x\r\n", {"\t\xb1\xff x"}}),
+        LineCase{"highBytesAndTabsKept", "\t\xb1\xff x\r\n", {"\t\xb1\xff x"}},
+        // The first line end an LF with no CR before it: LF line ends.
+        LineCase{"lfEnds", "one\ntwo\nthree\n", {"one", "two", "three"}},
+        LineCase{"lfEndsAfterANul", "one\0\ntwo\n"s, {"one", "two"}},
+        LineCase{"lfEndsTakeTheCrBefore", "one\ntwo\r\nthree", {"one", "two", "three"}},
+        LineCase{"lfEndsKeepOtherCrs", "\n\ra\rb\r\r\nc\r", {"", "\ra\rb\r", "c\r"}},
+        LineCase{"lfEndsKeepACrBeforeANul", "a\nb\r\0\nc\r\0"s, {"a", "b\r", "c\r"}},
+        LineCase{"lfEndsEmptyLines", "\n\n\r\n", {"", "", ""}},
+        LineCase{"lfEndsStopAtEndOfFile", "a\nb\r\x1a\nc\n", {"a", "b\r"}},
+        LineCase{"crFirstKeepsCrEnds", "a\r\nb\nc\r", {"a", "b\nc"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LogLineReader, LinesAcrossBufferBoundariesAreWhole) {
@@ -95,8 +105,12 @@ TEST(LogLineReader, LineOfTheLimitIsReadAndOneByteMoreFails) {
   } catch (const Failure& failure) {
     EXPECT_STREQ(failure.what(), "Log file 122194.LOG has a line longer than 32766 bytes.");
   }
-  EXPECT_THROW(readAllLines(std::string(maxLineBytes, '\n') + "\n"), Failure)
-      << "LF-only lines join up";
+  EXPECT_THROW(readAllLines("\r\n" + std::string(maxLineBytes, '\n') + "\n"), Failure)
+      << "LF-only lines join up after a CR";
+  EXPECT_EQ(readAllLines("a\n" + longest + "\r\nb").at(1), longest) << "the CR is the line end's";
+  EXPECT_EQ(readAllLines("a\n" + longest + "\n").at(1), longest);
+  EXPECT_THROW(readAllLines("a\n" + longest + "\r\r\n"), Failure);
+  EXPECT_THROW(readAllLines("a\n" + longest + "x\n"), Failure);
   EXPECT_THROW(readAllLines("a\r\0\n"s + longest + "\r"), Failure)
       << "the LF after CR NUL is a byte of the next line";
 }
@@ -157,8 +171,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"a", "\nb"}},
                       SparseCase{"holeBetweenLfAndCr",
                                  2 * apart + 3,
-                                 {{apart - 2, "a\n"}, {2 * apart, "\rb\r"}},
-                                 {"a\n", "b"}},
+                                 {{0, "x\r"}, {apart - 2, "a\n"}, {2 * apart, "\rb\r"}},
+                                 {"x", "a\n", "b"}},
+                      SparseCase{"holeBetweenCrAndLfOfLfEnds",
+                                 2 * apart + 3,
+                                 {{0, "x\n"}, {apart - 2, "a\r"}, {2 * apart, "\nb\n"}},
+                                 {"x", "a\r", "b"}},
                       SparseCase{"holeFirst", 2 * apart + 6, {{2 * apart, "++ a\r\n"}}, {"++ a"}},
                       SparseCase{"holeLastIsAnEmptyLine", 2 * apart, {{0, "a\r\n"}}, {"a", ""}},
                       SparseCase{"holeBeforeTheEndOfContent",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace tallyboard {
 
@@ -13,6 +14,8 @@ class ScanProgress {
   virtual void beforeRead() {}
   // The log has nothing to read yet: the wait may be long.
   virtual void waitingForLog() {}
+  // A word for the operator on how the log is read, once for each log.
+  virtual void note(const std::string& /*text*/) {}
 };
 
 class NoScanProgress : public ScanProgress {

@@ -15,6 +15,7 @@
 #include "console/screen_layout.h"
 #include "logscan/progress_banner.h"
 #include "logscan/random_sequence.h"
+#include "tally/event_kinds.h"
 #include "tests/testing/binary_run.h"
 #include "tests/testing/bulletin_text.h"
 #include "tests/testing/fake_services.h"
@@ -249,6 +250,69 @@ TEST(EndToEnd, ASparseLogIsCountedRightWhileOnlyItsDataIsRead) {
   const long long bytesRead = bytesReadIn(readFile("reads"));
   EXPECT_GT(bytesRead, static_cast<long long>(sampleLog.size())) << "no reads traced";
   EXPECT_LT(bytesRead, 1 << 20) << "the holes were read";
+}
+
+// The field under `key` in the first row of a CSV document.
+std::string csvField(const std::string& csv, std::string_view key) {
+  std::istringstream lines(csv);
+  std::string header, row;
+  std::getline(lines, header);
+  std::getline(lines, row);
+  std::istringstream keys(header), fields(row);
+  for (std::string name, field;
+       std::getline(keys, name, ',') && std::getline(fields, field, ',');) {
+    if (name == key) return field;
+  }
+  return "no " + std::string(key);
+}
+
+// A log whose lines all end with LF, as a copy through a tool that turns
+// CR LF into LF leaves it, has LF line ends, and stderr says so once; a
+// log whose first line end is a CR is read as the board writes it.
+TEST(EndToEnd, ALogWithLfLineEndsIsReadLineByLineAndSaid) {
+  struct Case {
+    const char* name;
+    std::string log;
+    std::string callers;
+    bool lineFeedEnds;
+  };
+  std::string twoThousandLines;
+  for (int n = 0; n < 2000; ++n) twoThousandLines += "++ (0012) user42 Logon 3 - Node 1\n";
+  const Case cases[] = {
+      {"LF", "++ a\n++ b\n++ c\n", "3", true},
+      {"2,000 LF lines", twoThousandLines, "2000", true},
+      {"CR LF", "++ a\r\n++ b\r\n++ c\r\n", "3", false},
+      {"CR, then a bare LF", "++ a\r++ b\n++ c\r", "2", false},
+  };
+  const std::string note = "tallyboard: logs/122194.LOG has LF line ends; read line by line\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory scratch;
+    std::filesystem::create_directory("logs");
+    writeFile("logs/122194.LOG", c.log);
+    BinaryResult result =
+        BinaryRun({"--date=1994-12-21", "--format=csv", "--logs=logs"}).run(scratch.path());
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.errors, c.lineFeedEnds ? note : "");
+    EXPECT_EQ(csvField(result.output, eventKindKeyed("callers").key), c.callers);
+  }
+}
+
+// Where stderr is the screen, the note follows the finished picture.
+TEST(EndToEnd, AtATerminalTheLfNoteFollowsThePicture) {
+  ScratchDirectory scratch;
+  writeFile("122194.LOG", "++ a\n++ b\n++ c\n");
+  BinaryRun run({"today"});
+  run.onTerminal = true;
+  auto shown = runIn(scratch, run);
+  EXPECT_EQ(shown->result.exitStatus, 0);
+  std::string below;
+  for (int row = screenLayout::statusRow + 1; row <= 25; ++row) below += shown->screen.rowText(row);
+  EXPECT_NE(below.find("tallyboard: 122194.LOG has LF line ends; read line by line"),
+            std::string::npos)
+      << below;
+  EXPECT_NE(shown->screen.rowText(screenLayout::statusRow).find("DONE!"), std::string::npos);
+  EXPECT_EQ(chartBars(readFile("TODAY.ASC")), barsOf({{"Callers", 3}}));
 }
 
 TEST(EndToEnd, ControlBytesInTheNameNeverReachTheTerminal) {

@@ -22,12 +22,38 @@ bool holds(const std::string& line, const char* marker) {
 
 void count(tallyboard::Count& counter) { counter = counter + 1; }
 
-}  // namespace
+// True when the first CR or LF of the content is an LF.
+bool hasLineFeedEnds(const std::uint8_t* data, std::size_t end) {
+  for (std::size_t i = 0; i < end; i = i + 1) {
+    if (data[i] == '\r') return false;
+    if (data[i] == '\n') return true;
+  }
+  return false;
+}
 
-Reading readLines(const std::uint8_t* data, std::size_t size) {
-  Reading reading;
-  std::size_t end = 0;
-  while (end < size && data[end] != 0x1A) ++end;
+// Each LF ends a line; a CR that is the very byte before the LF goes with it.
+void readLineFeedLines(const std::uint8_t* data, std::size_t end, Reading& reading) {
+  std::size_t start = 0;
+  while (start < end) {
+    std::size_t stop = start;
+    while (stop < end && data[stop] != '\n') stop = stop + 1;
+    std::size_t textEnd = stop;
+    if (stop < end && stop > start && data[stop - 1] == '\r') textEnd = stop - 1;
+    std::string line;
+    for (std::size_t k = start; k < textEnd; k = k + 1) {
+      if (data[k] != 0) line.push_back(static_cast<char>(data[k]));
+    }
+    if (line.size() > longestLine) {
+      reading.tooLong = true;
+      return;
+    }
+    start = stop < end ? stop + 1 : end;
+    reading.lines.push_back(line);
+    reading.ends.push_back(start);
+  }
+}
+
+void readCarriageReturnLines(const std::uint8_t* data, std::size_t end, Reading& reading) {
   std::size_t i = 0;
   while (i < end) {
     std::string line;
@@ -48,10 +74,23 @@ Reading readLines(const std::uint8_t* data, std::size_t size) {
     }
     if (line.size() > longestLine) {
       reading.tooLong = true;
-      return reading;
+      return;
     }
     reading.lines.push_back(line);
     reading.ends.push_back(i);
+  }
+}
+
+}  // namespace
+
+Reading readLines(const std::uint8_t* data, std::size_t size) {
+  Reading reading;
+  std::size_t end = 0;
+  while (end < size && data[end] != 0x1A) ++end;
+  if (hasLineFeedEnds(data, end)) {
+    readLineFeedLines(data, end, reading);
+  } else {
+    readCarriageReturnLines(data, end, reading);
   }
   return reading;
 }
