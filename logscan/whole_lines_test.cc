@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "logscan/classify_line.h"
+#include "logscan/marker_table.h"
+#include "tests/testing/marker_words.h"
 
 namespace tallyboard {
 namespace {
@@ -59,15 +61,14 @@ void expectSameAsLineByLine(const std::string& log, std::uint64_t atLeastLines) 
 }
 
 TEST(ClassifyWholeLines, CountsAsEachLineWouldAcrossBlocks) {
-  const char* pieces[] = {"++", " Hung up", "X-",  "P+",   "E+", "D-",     "U+",
-                          "N+", "QWK",      "REP", "Q",    "WK", "RE",     "P",
-                          "+",  "-",        " ",   "Hung", "x",  "D- QWK", "U+ REP"};
+  std::vector<std::string> pieces = testing::markerWords();
+  pieces.insert(pieces.end(), {" ", "x"});
   std::mt19937 random(1994);
   for (int round = 0; round < 300; ++round) {
     std::string log;
     std::uint64_t lines = 0;
     while (log.size() < 4096) {
-      for (auto n = random() % 6; n > 0; --n) log += pieces[random() % std::size(pieces)];
+      for (auto n = random() % 6; n > 0; --n) log += pieces[random() % pieces.size()];
       log += random() % 4 == 0 ? "\r" : "\r\n";
       ++lines;
     }
@@ -94,13 +95,17 @@ TEST(ClassifyWholeLines, CountsLinesWithTwoHitsOfAKindOnceAmongPlainOnes) {
                           "D- FILE0007.ZIP",
                           "",
                           "x"};
-  const char* twice[] = {"++ ++", "+++", "X- X-", "P+ P+", "E+ and E+", "N+N+", "++ N+ ++"};
+  std::vector<std::string> twice = {"+++", "++ N+ ++"};
+  for (const Marker& marker : markerTable) {
+    twice.push_back(std::string(marker.text) + " " + std::string(marker.text));
+    twice.push_back(std::string(marker.text) + std::string(marker.text));
+  }
   std::mt19937 random(2026);
   for (unsigned twiceIn : {0u, 40u, 400u}) {
     for (int round = 0; round < 40; ++round) {
       std::string log;
       while (log.size() < 24 * 1024) {
-        log += twiceIn != 0 && random() % twiceIn == 0 ? twice[random() % std::size(twice)]
+        log += twiceIn != 0 && random() % twiceIn == 0 ? twice[random() % twice.size()]
                                                        : single[random() % std::size(single)];
         log += std::string(random() % 40, 'x') + "\r\n";
       }
@@ -162,8 +167,11 @@ TEST(ClassifyWholeLines, TheCarryFromBlockToBlock) {
 }
 
 TEST(ClassifyWholeLines, ManyMarkersOnEveryLine) {
+  std::string line;
+  for (const Marker& marker : markerTable)
+    line += std::string(marker.text) + " " + std::string(marker.unlessLineHolds) + " ";
   std::string log;
-  for (int i = 0; i < 50; ++i) log += "++ Hung up X- P+ E+ D- U+ N+ QWK REP\r\n";
+  for (int i = 0; i < 50; ++i) log += line + "\r\n";
   expectSameAsLineByLine(log, linesEndingInWholeBlocks(log));
 }
 

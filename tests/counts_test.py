@@ -7,6 +7,7 @@ import datetime
 import io
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -17,19 +18,23 @@ FAKETIME = next((path for path in ("/usr/lib/x86_64-linux-gnu/faketime/libfaketi
                                    "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
                                    "/usr/lib/faketime/libfaketime.so.1") if os.path.exists(path)),
                 None)
-KEYS = ["callers", "carrier_drops", "doors", "messages", "downloads", "uploads", "new_users"]
-# A line for each kind, and lines that hold a marker's look-alike only.
-LINE_OF = {
-    "callers": "++ (0012) user42 Logon 3 - Node 1\r\n",
-    "carrier_drops": "   Hung up after 5 minutes\r\n",
-    "doors": "X- ran external program\r\n",
-    "messages": "P+ posted on General\r\n",
-    "downloads": "D- downloaded FILE0007.ZIP\r\n",
-    "uploads": "U+ uploaded GAME.ZIP\r\n",
-    "new_users": "N+ New user\r\n",
-}
-NOISE = "D- downloaded QWK packet\r\nU+ uploaded REP packet\r\n-- waiting for call\r\n"
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 
+
+def table_rows(header, pattern):
+    with open(os.path.join(SOURCE, header)) as text:
+        return re.findall(pattern, text.read())
+
+
+# The kinds' keys in the order of the kinds table, and the marker table's
+# rows (marker, word that shuts it out, key): a kind added there is met here.
+KEYS = table_rows("tally/event_kinds.h", r'\{&UsageTallies::\w+, "[^"]*", "([^"]+)"\}')
+MARKERS = table_rows("logscan/marker_table.h", r'\{"([^"]+)", "([^"]*)", "(\w+)"\}')
+# A line for each kind, from its first marker, and lines that hold a
+# marker with the word that shuts it out, or a look-alike only.
+LINE_OF = {key: next(text for text, _, fed in MARKERS if fed == key) + " 1\r\n" for key in KEYS}
+NOISE = "".join(text + " " + unless + "\r\n" for text, unless, _ in MARKERS if unless)
+NOISE += "-- waiting for call\r\n"
 
 # Today for the runs whose days are all over: a period that holds today,
 # or a day after it, is not over.
