@@ -93,6 +93,7 @@ class MetricsTest(unittest.TestCase):
             self.board.write_log(last - datetime.timedelta(back), tallies)
         for day, table in [("2026-12-22", ()), ("2026-12-22", ("--days=3",)),
                            ("2026-12-22", ("--weeks=2",)), ("2026-12-22", ("--months=2",)),
+                           ("2026-12-22", ("--years=2",)),
                            ("2026-12-20", ("--weeks=1",))]:
             with self.subTest(day=day, table=table):
                 arguments = ("--date=" + day, *table)
