@@ -120,6 +120,9 @@ class MetricsTest(unittest.TestCase):
                 (("--date=2026-12-24",), day, "day",
                  b"tallyboard: Cannot read log file 122426.LOG: Is a directory; "
                  b"the period has no counts\n"),
+                (("--date=2026-12-24", "--days=2"), day, "day",
+                 b"tallyboard: Cannot read log file 122426.LOG: Is a directory; "
+                 b"the period has no counts\n"),
         ]:
             with self.subTest(arguments=arguments):
                 text = self.metrics_of(*arguments, errors=errors)
