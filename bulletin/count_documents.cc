@@ -105,8 +105,14 @@ std::string countsOpenMetrics(const CountedPeriods& counted, bool runDayLogRead)
   if (last.tallies) {
     addFamily(text, prefix + "events", "Events of each kind in the period's logs.");
     for (const EventKind& kind : eventKinds) {
-      text += prefix + "events{kind=" + labelValue(kind.key) + "," + period + "} " +
-              std::to_string((*last.tallies).*kind.field) + "\n";
+      text.append(prefix)
+          .append("events{kind=")
+          .append(labelValue(kind.key))
+          .append(",")
+          .append(period)
+          .append("} ")
+          .append(std::to_string((*last.tallies).*kind.field))
+          .append("\n");
     }
   }
   addFamily(text, prefix + "logs_read", "Logs of the period's days that were read.");
