@@ -43,8 +43,10 @@ AFTER_EVERY_RANGE = "2030-06-01 10:00:00"
 
 def environment(today=AFTER_EVERY_RANGE):
     """UTC, and the clock stopped at `today`, so that two runs read the same."""
+    # A sanitized build wants its runtime first; the clock library comes first here.
     return dict(os.environ, TZ="UTC", LD_PRELOAD=FAKETIME, FAKETIME=today,
-                FAKETIME_DONT_FAKE_MONOTONIC="1")
+                FAKETIME_DONT_FAKE_MONOTONIC="1",
+                ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "verify_asan_link_order=0"))
 
 
 def counts(**given):

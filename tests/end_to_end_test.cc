@@ -243,7 +243,11 @@ TEST(EndToEnd, ASparseLogIsCountedRightWhileOnlyItsDataIsRead) {
   if (!noHoles.empty()) GTEST_SKIP() << noHoles;
 
   BinaryRun run({"today"});
-  run.runAs = {"strace", "-qq", "-e", "trace=read,readv,pread64,preadv,preadv2", "-o", "reads"};
+  // A sanitized build's leak check cannot run under a tracer.
+  run.runAs = {"env",    "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0",
+               "strace", "-qq",
+               "-e",     "trace=read,readv,pread64,preadv,preadv2",
+               "-o",     "reads"};
   BinaryResult result = run.run(scratch.path());
   EXPECT_EQ(result.exitStatus, 0) << result.errors;
   EXPECT_EQ(chartBars(readFile("TODAY.ASC")), sampleBars);
