@@ -84,14 +84,21 @@ std::size_t utf8Length(std::string_view text) {
   return length;
 }
 
+// C0, DEL and C1, the last encoded as U+0080 to U+009F.
+bool isControl(std::string_view character) {
+  const auto lead = static_cast<unsigned char>(character[0]);
+  if (character.size() == 1) return lead < 0x20 || lead == 0x7F;
+  return lead == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0;
+}
+
 std::string htmlText(std::string_view text) {
   std::string escaped;
   while (!text.empty()) {
     const std::size_t length = utf8Length(text);
     const char c = text.front();
-    if (length == 0 || (length == 1 && (static_cast<unsigned char>(c) < 0x20 || c == 0x7F))) {
+    if (length == 0 || isControl(text.substr(0, length))) {
       escaped += replacement;
-      text.remove_prefix(1);
+      text.remove_prefix(std::max<std::size_t>(length, 1));
       continue;
     }
     switch (c) {
@@ -215,6 +222,7 @@ std::string dayBody(const CountedPeriods& counted) {
   std::string body;
   if (day.tallies) {
     std::vector<Bar> bars;
+    bars.reserve(eventKinds.size());
     for (const EventKind& kind : eventKinds)
       bars.push_back({htmlText(kind.label), (*day.tallies).*kind.field, ""});
     body += barChart("Events of each kind on " + date, bars);

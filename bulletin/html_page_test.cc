@@ -65,11 +65,15 @@ TEST(HtmlPage, TextFromOutsideIsEscapedWhateverItsBytes) {
       {"D\xC3\xA5rk \xE2\x98\x83 \xF0\x9F\x8E\xB2", "D\xC3\xA5rk \xE2\x98\x83 \xF0\x9F\x8E\xB2"},
       {"a\x01"
        "b\x7F"
-       "c\td\ne",
-       "a\uFFFDb\uFFFDc\uFFFDd\uFFFDe"},
+       "c\td\ne\xC2\x85"
+       "f\x01<",
+       "a\uFFFDb\uFFFDc\uFFFDd\uFFFDe\uFFFDf\uFFFD&lt;"},
+      // The edges of each length: U+00A0, U+0800, U+D7FF, U+10000, U+10FFFF.
+      {"\xC2\xA0|\xE0\xA0\x80|\xED\x9F\xBF|\xF0\x90\x80\x80|\xF4\x8F\xBF\xBF",
+       "\xC2\xA0|\xE0\xA0\x80|\xED\x9F\xBF|\xF0\x90\x80\x80|\xF4\x8F\xBF\xBF"},
       // Cut short, overlong, a surrogate, past U+10FFFF, a lone continuation.
-      {"\xC3|\xC0\xAF|\xED\xA0\x80|\xF4\x90\x80\x80|\x80",
-       "\uFFFD|\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD|"
+      {"\xE0\x80\xAF|\xC3|\xC0\xAF|\xED\xA0\x80|\xF4\x90\x80\x80|\x80",
+       "\uFFFD\uFFFD\uFFFD|\uFFFD|\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD|"
        "\uFFFD\uFFFD\uFFFD\uFFFD|\uFFFD"},
   };
   for (const auto& c : cases) {
@@ -121,6 +125,11 @@ TEST(HtmlPage, BarsAreInProportionToTheLargestCountAndNotCapped) {
   tallies.*eventKinds[2].field = 1;
   const std::string page =
       countsHtml({&dayKind, false, {dayWith({2027, 1, 5}, tallies)}}, detailsNamed(""));
+  UsageTallies one;
+  one.*eventKinds[1].field = 1;
+  const std::string ofOne =
+      countsHtml({&dayKind, false, {dayWith({2027, 1, 5}, one)}}, detailsNamed(""));
+  EXPECT_NE(ofOne.find("width=\"100.0000%\""), std::string::npos);
   std::vector<std::string> widths;
   const std::regex bar("<rect class=\"bar\"[^>]* width=\"([^\"]*)\"");
   for (std::sregex_iterator it(page.begin(), page.end(), bar), end; it != end; ++it)
@@ -190,11 +199,19 @@ TEST(HtmlPage, ColumnsAndLabelsFollowThePeriodLength) {
   EXPECT_EQ(page.find("Logs</th>"), std::string::npos);
   EXPECT_EQ(rowCells(page, "Average"), std::vector<std::string>(eventKinds.size(), "-"));
   EXPECT_NE(page.find(">Mon 01-04-2027</time>"), std::string::npos);
-  CountedPeriod january{{{2027, 1, 1}, {2027, 1, 5}}, true, {"a"}, {}, talliesOf(1, 0), {}};
+  EXPECT_NE(page.find("<th scope=\"col\">Day</th>"), std::string::npos);
+  CountedPeriod january{{{2027, 1, 1}, {2027, 1, 5}}, true, {"a", "b"}, {}, talliesOf(101, 7), {}};
   const std::string months =
       countsHtml({&periodKindNamed("month"), true, {january}}, detailsNamed(""));
   EXPECT_NE(months.find("<time datetime=\"2027-01-01\">Jan 2027</time> *</th>"), std::string::npos);
-  EXPECT_NE(months.find("<th scope=\"col\">Logs</th>"), std::string::npos);
+  EXPECT_NE(months.find("<th scope=\"col\">Starting</th><th scope=\"col\">Logs</th>"),
+            std::string::npos);
+  EXPECT_EQ(rowCells(months, "Average"),
+            (std::vector<std::string>{"", "50.5", "54.0", "57.5", "61.0", "64.5", "68.0", "71.5"}));
+  // Only the marks a table shows are explained.
+  EXPECT_EQ(months.find("<p>- no log"), std::string::npos);
+  EXPECT_EQ(months.find("<p>? a log"), std::string::npos);
+  EXPECT_NE(months.find("<p>* so far: to 01-05-2027</p>"), std::string::npos);
 }
 
 }  // namespace

@@ -215,7 +215,11 @@ describe('the html page in a browser', () => {
             width: svg.getBoundingClientRect().width,
             bars: [...svg.querySelectorAll('rect.bar')].map((bar) => bar.getBoundingClientRect().width),
             labels: [...svg.querySelectorAll('text')].map((text) => text.textContent),
+            // Each label and its bar, from the top down, none over another.
+            overlaps: [...svg.querySelectorAll('text, rect')].map((e) => e.getBoundingClientRect())
+              .filter((box, i, boxes) => i > 0 && box.top < boxes[i - 1].bottom - 0.5).length,
           }));
+          assert.equal(chart.overlaps, 0, `${page.name} at ${width}`);
           assert.equal(chart.bars.length, counts.length, page.name);
           const largest = Math.max(...counts);
           const longest = Math.max(...chart.bars);
