@@ -194,12 +194,18 @@ std::string barChart(const std::string& title, const std::vector<Bar>& bars) {
   return svg + "</svg>\n";
 }
 
-// "?" for a period with a log that cannot be read, "-" for one without a
-// log, as the bulletin's table marks them; empty when it was counted.
+// In place of the counts, as the bulletin's table has them: "?" for a
+// period whose only logs cannot be read, "-" for one without a log; empty
+// when it was counted.
 std::string unknownMark(const CountedPeriod& period) {
-  if (!period.unreadable.empty()) return "?";
-  if (!period.tallies) return "-";
-  return "";
+  if (period.tallies) return "";
+  return period.unreadable.empty() ? "-" : "?";
+}
+
+// After the label: "*" for a period not over, "?" for one counted without
+// a log that could not be read.
+std::string labelMarks(const CountedPeriod& period) {
+  return std::string(period.soFar ? " *" : "") + (period.isPartial() ? " ?" : "");
 }
 
 std::string cell(std::string_view column, const std::string& text) {
@@ -247,8 +253,8 @@ std::string dayBody(const CountedPeriods& counted) {
 std::string periodRow(const PeriodKind& kind, const CountedPeriod& period, bool withLogs) {
   const std::string mark = unknownMark(period);
   std::string row = "<tr><th scope=\"row\"><time datetime=\"" + isoDateText(period.dates.first) +
-                    "\">" + periodLabel(kind, period.dates) + "</time>" +
-                    (period.soFar ? " *" : "") + "</th>";
+                    "\">" + periodLabel(kind, period.dates) + "</time>" + labelMarks(period) +
+                    "</th>";
   if (withLogs) row += cell("Logs", mark.empty() ? std::to_string(period.daysWithLog()) : mark);
   for (const EventKind& kind : eventKinds)
     row += cell(kind.label, mark.empty() ? std::to_string((*period.tallies).*kind.field) : mark);
@@ -262,7 +268,13 @@ std::string tenthsText(Count tenths) {
 // The Total and the mean per day with a log, of the periods counted.
 std::string summaryRows(const CountedPeriods& counted, bool withLogs) {
   const CountedTotal total = totalOf(counted);
-  std::string sum = "<tr><th scope=\"row\">Total</th>";
+  bool anyCounted = false, anyUnreadable = false;
+  for (const CountedPeriod& period : counted.periods) {
+    anyCounted = anyCounted || period.tallies;
+    anyUnreadable = anyUnreadable || !period.unreadable.empty();
+  }
+  std::string sum =
+      std::string("<tr><th scope=\"row\">Total") + (anyUnreadable ? " ?" : "") + "</th>";
   std::string average = "<tr><th scope=\"row\">Average per day with a log</th>";
   if (withLogs) {
     sum += cell("Logs", std::to_string(total.daysWithLog));
@@ -270,7 +282,7 @@ std::string summaryRows(const CountedPeriods& counted, bool withLogs) {
   }
   for (const EventKind& kind : eventKinds) {
     const Count count = total.tallies.*kind.field;
-    sum += cell(kind.label, std::to_string(count));
+    sum += cell(kind.label, anyCounted ? std::to_string(count) : "-");
     average +=
         cell(kind.label,
              total.daysWithLog == 0 ? "-" : tenthsText(tenthsPerDay(count, total.daysWithLog)));
@@ -289,7 +301,7 @@ std::string tableNotes(const CountedPeriods& counted) {
     noLog = noLog || (period.unreadable.empty() && !period.tallies);
   }
   if (noLog) notes += "<p>- no log for that " + periodName(*counted.kind) + "</p>\n";
-  if (unreadable) notes += "<p>? a log that could not be read</p>\n";
+  if (unreadable) notes += "<p>? a log that could not be read: the row leaves it out</p>\n";
   return notes;
 }
 
@@ -302,7 +314,7 @@ std::string tableBody(const CountedPeriods& counted) {
   for (const CountedPeriod& period : counted.periods) {
     const std::string mark = unknownMark(period);
     const bool wasCounted = mark.empty();
-    bars.push_back({periodLabel(*counted.kind, period.dates) + (period.soFar ? " *" : ""),
+    bars.push_back({periodLabel(*counted.kind, period.dates) + labelMarks(period),
                     wasCounted ? (*period.tallies).*charted.field : 0,
                     wasCounted    ? ""
                     : mark == "?" ? "? a log that could not be read"

@@ -150,12 +150,12 @@ TEST(HtmlPage, ADayWithoutItsLogHasNoChartAndADashForEachKind) {
     EXPECT_EQ(rowCells(page, std::string(kind.label)), std::vector<std::string>{"-"});
 }
 
-// Weeks: one counted, one without a log, one with a log that cannot be
-// read, and the last not over; the Total and Average are of the weeks
-// counted, per day with a log.
+// Weeks: one counted without a log that cannot be read, one without a
+// log, one whose only log cannot be read, and the last not over; the Total
+// and Average are of the logs read, per day with a log.
 TEST(HtmlPage, ATableHasTheBulletinsRowsMarksTotalAverageAndNotes) {
   CountedPeriod counted{
-      {{2026, 11, 30}, {2026, 12, 6}}, false, {"a", "b"}, {}, talliesOf(3, 1), {}};
+      {{2026, 11, 30}, {2026, 12, 6}}, false, {"a", "b"}, {"bad"}, talliesOf(3, 1), {"120226.LOG"}};
   CountedPeriod noLog{{{2026, 12, 7}, {2026, 12, 13}}, false, {}, {}, std::nullopt, {}};
   CountedPeriod unreadable{
       {{2026, 12, 14}, {2026, 12, 20}}, false, {}, {"bad"}, std::nullopt, {"121626.LOG"}};
@@ -167,7 +167,7 @@ TEST(HtmlPage, ATableHasTheBulletinsRowsMarksTotalAverageAndNotes) {
     counts.insert(counts.begin(), std::move(logs));
     return counts;
   };
-  EXPECT_EQ(rowCells(page, "<time datetime=\"2026-11-30\">W49 11-30-2026</time></th>"),
+  EXPECT_EQ(rowCells(page, "<time datetime=\"2026-11-30\">W49 11-30-2026</time> ?</th>"),
             row("2", {"3", "4", "5", "6", "7", "8", "9"}));
   EXPECT_EQ(rowCells(page, "<time datetime=\"2026-12-07\">W50 12-07-2026</time></th>"),
             std::vector<std::string>(eventKinds.size() + 1, "-"));
@@ -178,7 +178,8 @@ TEST(HtmlPage, ATableHasTheBulletinsRowsMarksTotalAverageAndNotes) {
   EXPECT_EQ(rowCells(page, "Total"), row("3", {"3", "6", "9", "12", "15", "18", "21"}));
   EXPECT_EQ(rowCells(page, "Average"), row("", {"1.0", "2.0", "3.0", "4.0", "5.0", "6.0", "7.0"}));
   for (const char* note : {"<p>* so far: to 12-23-2026</p>", "<p>- no log for that week</p>",
-                           "<p>? a log that could not be read</p>"})
+                           "<p>? a log that could not be read: the row leaves it out</p>",
+                           "<tr><th scope=\"row\">Total ?</th>"})
     EXPECT_NE(page.find(note), std::string::npos) << note;
   EXPECT_EQ(between(page, "<title>", "</title>"),
             "BBS Usage Statistics by Week, 11-30-2026 to 12-23-2026");
@@ -197,6 +198,7 @@ TEST(HtmlPage, ColumnsAndLabelsFollowThePeriodLength) {
       {dayWith({2027, 1, 4}, std::nullopt), dayWith({2027, 1, 5}, std::nullopt)}};
   const std::string page = countsHtml(days, detailsNamed(""));
   EXPECT_EQ(page.find("Logs</th>"), std::string::npos);
+  EXPECT_EQ(rowCells(page, "Total"), std::vector<std::string>(eventKinds.size(), "-"));
   EXPECT_EQ(rowCells(page, "Average"), std::vector<std::string>(eventKinds.size(), "-"));
   EXPECT_NE(page.find(">Mon 01-04-2027</time>"), std::string::npos);
   EXPECT_NE(page.find("<th scope=\"col\">Day</th>"), std::string::npos);

@@ -316,7 +316,7 @@ class CountsTest(unittest.TestCase):
         result = self.board.run("--format=html", "--date=2026-12-22", "--days=2")
         self.assertEqual(result.returncode, 0, result.stderr)
         page = result.stdout.decode()
-        self.assertIn("<p>? a log that could not be read</p>", page)
+        self.assertIn("<p>? a log that could not be read: the row leaves it out</p>", page)
         self.assertIn("Mon 12-21-2026</time></th>" + '<td data-label="Callers">?</td>', page)
         self.assertIn("Cannot read log file 122126.LOG: Is a directory", result.stderr.decode())
         result = self.board.run("--format=html", "--date=2026-12-21")

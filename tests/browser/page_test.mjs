@@ -81,11 +81,11 @@ before(async () => {
     '122226.LOG': { callers: 1000 },
   });
   makePage('days', join(scratch, 'days'), ['--date=2026-12-22', '--days=5']);
-  // December holds a log that cannot be read: the counts for other
-  // programs fail, the page marks the month.
+  // December holds a log that cannot be read: its row counts the log read
+  // and is marked.
   writeLogs(join(scratch, 'months'), { '111526.LOG': countsFor(9), '120126.LOG': countsFor(10) });
   mkdirSync(join(scratch, 'months', '121026.LOG'));
-  makePage('months', join(scratch, 'months'), ['--date=2026-12-22', '--months=2'], { withJson: false });
+  makePage('months', join(scratch, 'months'), ['--date=2026-12-22', '--months=2']);
   browser = await launchChromium(findChromium());
   console.log(`# ${browser.version}`);
 });
@@ -174,9 +174,11 @@ describe('the html page in a browser', () => {
             assert.equal(row.cells[column(label)], shown(entry.counts, key), `${page.name} ${entry.first} ${label}`);
           if (page.json.period !== 'day')
             assert.equal(row.cells[column('Logs')], entry.counts === null ? '-' : String(entry.logs.length));
-          assert.equal(row.cells[0].endsWith('*'), !entry.complete, `${page.name} ${entry.first}: so far mark`);
+          const marks = row.cells[0].split(' ').slice(-2);
+          assert.equal(marks.includes('*'), !entry.complete, `${page.name} ${entry.first}: so far mark`);
+          assert.equal(marks.includes('?'), 'unreadable' in entry, `${page.name} ${entry.first}: unreadable mark`);
         });
-        const total = table.foot.find((cells) => cells[0] === 'Total');
+        const total = table.foot.find((cells) => cells[0].split(' ')[0] === 'Total');
         assert.ok(total, `${page.name}: no Total row`);
         for (const { label, key } of kinds)
           assert.equal(total[column(label)], String(page.json.total.counts[key]), `${page.name} Total ${label}`);
@@ -190,7 +192,7 @@ describe('the html page in a browser', () => {
     const expected = {
       weeks: ['- no log', '* so far: to 12-23-2026'],
       days: ['- no log'],
-      months: ['? a log that could not be read'],
+      months: ['? a log that could not be read: the row leaves it out'],
     };
     for (const [name, notes] of Object.entries(expected)) {
       await withPage(pages[name], {}, async (tab) => {
@@ -198,10 +200,6 @@ describe('the html page in a browser', () => {
         for (const note of notes) assert.ok(text.includes(note), `${name}: ${note} in\n${text}`);
       });
     }
-    await withPage(pages.months, {}, async (tab) => {
-      const december = await tab.$$eval('main table tbody tr:last-child td', (cells) => cells.map((c) => c.innerText));
-      assert.deepEqual(december, Array(kinds.length + 1).fill('?'));
-    });
   });
 
   test('each bar is as long as its count makes it, the largest across the chart', async () => {
