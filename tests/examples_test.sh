@@ -14,7 +14,11 @@
 # this test reports:
 #   README:       <!-- example: not run, REASON -->
 #   manual page:  .\" example: not run, REASON
-# and "example: output" marks what a run shows, which no shell can run.
+# and "example: output" marks what a run shows, which no shell can run: it
+# must be what the command block right before it printed on the full board
+# (stdout, then stderr, the board at /home/bbs again, CR LF as LF), or, after no command,
+# a line that the crontab lines and scripts said on a night without the
+# day's log. The manual page's are folded to fit the page, and not compared.
 # "example: log FILE" marks lines of a log: the first lines of FILE in the
 # source tree, each ending there with CR LF as the board writes them.
 # "example: install" marks the recipes for cmake --install, run with the
@@ -124,8 +128,9 @@ run_block() {
     cp "$scratch/err" "$scratch/out"
   else
     (cd "$board/home/bbs" && at_night "$board/bin:/usr/bin:/bin" /bin/sh -e -c "$(placed "$block")") \
-      >/dev/null 2>"$scratch/err" || status=$?
+      >"$scratch/printed" 2>"$scratch/err" || status=$?
     cp "$scratch/err" "$scratch/out"
+    cat "$scratch/err" >>"$scratch/printed"
   fi
 }
 
@@ -152,6 +157,7 @@ night_without_the_days_log() {
   make_board 1221
   run_block "$block"
   grep -q 'No Log file Found. (no 122194.LOG in' "$scratch/out" || fail "$name: the missing log was not reported"
+  sed "s#$board##g" "$scratch/out" >>"$scratch/night-reports"
   if is_script "$block"; then
     [ "$status" -ne 0 ] || fail "$name: the event script exits 0 without the day's log"
   fi
@@ -218,15 +224,32 @@ run_package_recipe() {
 }
 
 ran=0
+after_the_nights=()
+: >"$scratch/night-reports"
 for block in "$scratch"/blocks/*[0-9]; do
   name=$(basename "$block")
   marker=$(cat "$block.marker" 2>/dev/null || true)
+  # Only the block right after a command shows what it printed.
+  command_before=${printed_by:-}
+  printed_by=""
+  [ "$marker" != output ] || printed_by=$command_before
   case "$marker" in
     "not run, "*)
       # Pasted into a root shell on a Debian without sudo, such a line fails.
       if grep -Eq '(^|[;&|(]) *sudo ' "$block"; then fail "$name: sudo is not found on a Debian without it"; fi
       echo "$name: not run: ${marker#not run, }"; continue ;;
-    output) echo "$name: not run: the output of a run"; continue ;;
+    output)
+      if [ "${name%%-*}" = manual ]; then
+        echo "$name: not run: the output of a run, folded to fit the page"
+      elif [ -n "$printed_by" ]; then
+        sed -e "s#$board##g" -e 's/\r$//' "$scratch/printed-by-command" >"$scratch/shown"
+        cmp -s "$block" "$scratch/shown" || fail "$name: not what $printed_by printed: $(diff "$block" "$scratch/shown")"
+        echo "$name: what $printed_by printed"
+      else
+        after_the_nights+=("$block")
+      fi
+      printed_by=""
+      continue ;;
     "log "*)
       log=$source/${marker#log }
       lines=$(wc -l <"$block")
@@ -246,6 +269,8 @@ for block in "$scratch"/blocks/*[0-9]; do
           make_board
           run_block "$block"
           [ "$status" -eq 0 ] || fail "$name: exit status $status: $(cat "$scratch/out")"
+          cp "$scratch/printed" "$scratch/printed-by-command"
+          printed_by=$name
           echo "$name: run"
         fi ;;
     *) fail "$name: unknown marker: $marker"; continue ;;
@@ -253,6 +278,13 @@ for block in "$scratch"/blocks/*[0-9]; do
   ran=$((ran + 1))
 done
 [ "$ran" -gt 0 ] || fail "no example found to run"
+for block in "${after_the_nights[@]}"; do
+  if [ "$(wc -l <"$block")" -eq 1 ] && grep -qxF -f "$block" "$scratch/night-reports"; then
+    echo "$(basename "$block"): what a night without the day's log said"
+  else
+    fail "$(basename "$block"): the output of no command, nor what a night without the day's log said: $(cat "$block")"
+  fi
+done
 
 # The same examples in both documents.
 among() {
