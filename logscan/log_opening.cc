@@ -125,7 +125,6 @@ std::optional<int> LogDirectory::openEntry(const std::string& entry, std::string
 // appears after it, as today's may, is found all the same.
 int LogDirectory::open(const std::string& name, std::string& found) {
   walked(name);
-  found.clear();
   for (const std::string& entry : {name, inSmallLetters(name)}) {
     if (std::optional<int> fd = openEntry(entry, found)) return *fd;
   }

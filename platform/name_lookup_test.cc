@@ -27,6 +27,12 @@ TEST(FindEntry, ExactNameFirstThenAnyCaseOfAsciiLetters) {
   ::close(missing);
 }
 
+// Only A to Z and a to z, not the bytes beside them, nor any other letter.
+TEST(LetterCase, OnlyAsciiLettersChange) {
+  EXPECT_EQ(inCapitals("@AZ[`az{\xe4"), "@AZ[`AZ{\xe4");
+  EXPECT_EQ(inSmallLetters("@AZ[`az{\xc4"), "@az[`az{\xc4");
+}
+
 TEST(JoinPath, KeepsRootAndCurrentDirectoryPlain) {
   EXPECT_EQ(joinPath("", "a"), "a");
   EXPECT_EQ(joinPath(".", "a"), "a");
