@@ -20,7 +20,7 @@ std::atomic<int> floodsLeft{-1};
 bool takeAFlood() {
   if (floodsLeft.load() < 0) {
     const char* given = std::getenv("TALLYBOARD_TEST_FLOODS");
-    floodsLeft.store(given ? std::atoi(given) : 0);
+    floodsLeft.store(given ? static_cast<int>(std::strtol(given, nullptr, 10)) : 0);
   }
   return floodsLeft.fetch_sub(1) > 0;
 }
