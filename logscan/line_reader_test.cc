@@ -78,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"lfEndsKeepACrBeforeANul", "a\nb\r\0\nc\r\0"s, {"a", "b\r", "c\r"}},
         LineCase{"lfEndsEmptyLines", "\n\n\r\n", {"", "", ""}},
         LineCase{"lfEndsStopAtEndOfFile", "a\nb\r\x1a\nc\n", {"a", "b\r"}},
+        LineCase{"lfEndsStopAtEndOfFileBeforeAnLf", "a\nb\x1a\nc\n", {"a", "b"}},
         LineCase{"crFirstKeepsCrEnds", "a\r\nb\nc\r", {"a", "b\nc"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
