@@ -133,6 +133,18 @@ std::string countsJson(const CountedPeriods& counted) {
     separator = ",\n    ";
   }
   json += "\n  ]";
+  if (counted.busiest) {
+    json += ",\n  \"busiest\": [";
+    separator = "\n    ";
+    for (const RankedDay& day : *counted.busiest) {
+      json += std::string(separator) + "{\"date\": \"" + isoDateText(day.date) +
+              "\", \"complete\": " + (day.soFar ? "false" : "true") +
+              ", \"log\": " + jsonString(day.logName) + ", \"counts\": " + jsonCounts(day.tallies) +
+              "}";
+      separator = ",\n    ";
+    }
+    json += std::string(counted.busiest->empty() ? "" : "\n  ") + "]";
+  }
   if (counted.isTable) json += ",\n  \"total\": " + jsonTotal(counted);
   return json + "\n}\n";
 }
@@ -141,6 +153,15 @@ std::string countsCsv(const CountedPeriods& counted) {
   std::string csv = "first,last,complete,days_with_log";
   for (const EventKind& kind : eventKinds) csv += "," + std::string(kind.key);
   csv += ",unreadable\r\n";
+  if (counted.busiest) {
+    for (const RankedDay& day : *counted.busiest) {
+      csv += isoDateText(day.date) + "," + isoDateText(day.date) + "," +
+             (day.soFar ? "false" : "true") + ",1";
+      for (const EventKind& kind : eventKinds) csv += "," + std::to_string(day.tallies.*kind.field);
+      csv += ",\r\n";
+    }
+    return csv;
+  }
   for (const CountedPeriod& period : counted.periods) {
     csv += isoDateText(period.dates.first) + "," + isoDateText(period.dates.last) + "," +
            (period.soFar ? "false" : "true") + "," + std::to_string(period.daysWithLog());

@@ -57,13 +57,15 @@ struct DataForm {
   // An entry counts the logs of its period that were read and names those
   // that cannot be, so a run goes on without them.
   bool namesUnreadableLogs = false;
+  // With --top, the busiest days of the range in place of its periods.
+  bool ranksDays = false;
 };
 
 inline const DataForm dataForms[] = {
     {"json", [](const CountsToWrite& counts) { return countsJson(counts.counted); },
-     "one JSON object", false, false, true},
+     "one JSON object", false, false, true, true},
     {"csv", [](const CountsToWrite& counts) { return countsCsv(counts.counted); },
-     "a header row and a row per period", false, false, true},
+     "a header row and a row per period", false, false, true, true},
     {"html", [](const CountsToWrite& counts) { return countsHtml(counts.counted, counts.page); },
      "a standalone web page with charts", true},
     {"openmetrics",

@@ -12,7 +12,7 @@ TEST(CountsJson, ALogsNameIsAJsonStringWhateverBytesItHolds) {
   day.dates = {{2026, 12, 22}, {2026, 12, 22}};
   day.logNames = {"12\"2\\1 \x01\x1f.LOG"};
   day.tallies = UsageTallies{};
-  const std::string json = countsJson({&dayKind, false, {day}});
+  const std::string json = countsJson({&dayKind, false, {day}, {}});
   EXPECT_NE(json.find(R"("logs": ["12\"2\\1 \u0001\u001f.LOG"])"), std::string::npos) << json;
 }
 

@@ -1,5 +1,7 @@
 #include "bulletin/counted_periods.h"
 
+#include <algorithm>
+
 #include "tally/event_kinds.h"
 
 namespace tallyboard {
@@ -41,6 +43,28 @@ CountedPeriods countPeriods(const PeriodKind& kind, const std::vector<CalendarPe
   if (!counted.periods.empty() && !endsPeriod(kind, counted.periods.back().dates.last))
     counted.periods.back().soFar = true;
   return counted;
+}
+
+std::vector<RankedDay> busiestDays(const std::vector<DayOfHistory>& days, int count,
+                                   std::optional<CalendarDate> today) {
+  std::vector<RankedDay> ranked;
+  for (const DayOfHistory& day : days) {
+    if (day.tallies)
+      ranked.push_back({day.date, day.logName, *day.tallies, today && !(day.date < *today)});
+  }
+  auto others = [](const UsageTallies& tallies) {
+    Count sum = 0;
+    for (const EventKind& kind : eventKinds) sum += tallies.*kind.field;
+    return sum - tallies.callers;
+  };
+  std::stable_sort(ranked.begin(), ranked.end(), [&](const RankedDay& a, const RankedDay& b) {
+    if (a.tallies.callers != b.tallies.callers) return a.tallies.callers > b.tallies.callers;
+    if (others(a.tallies) != others(b.tallies)) return others(a.tallies) > others(b.tallies);
+    return b.date < a.date;
+  });
+  if (ranked.size() > static_cast<std::size_t>(count))
+    ranked.resize(static_cast<std::size_t>(count));
+  return ranked;
 }
 
 CountedTotal totalOf(const CountedPeriods& counted) {

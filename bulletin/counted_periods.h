@@ -29,11 +29,29 @@ struct CountedPeriod {
   bool isPartial() const { return tallies && !unreadable.empty(); }
 };
 
+// A day among the busiest of a range.
+struct RankedDay {
+  CalendarDate date;
+  std::string logName;
+  UsageTallies tallies;
+  bool soFar = false;  // today, or after it: its log is not whole yet
+
+  bool operator==(const RankedDay&) const = default;
+};
+
 struct CountedPeriods {
   const PeriodKind* kind = &dayKind;
   bool isTable = true;  // false: the one day a run counts, without a total
   std::vector<CountedPeriod> periods;
+  // With --top, the busiest days of the periods' range, the busiest first,
+  // in place of a row per period; none without it.
+  std::optional<std::vector<RankedDay>> busiest;
 };
+
+// The `count` busiest of the days that had a log read: by callers, then by
+// the sum of the other counts, then the later day first.
+std::vector<RankedDay> busiestDays(const std::vector<DayOfHistory>& days, int count,
+                                   std::optional<CalendarDate> today = std::nullopt);
 
 // The days, oldest first, summed into the `periods` that cover them; the
 // last period ends with the run's day. A period is over only when its last

@@ -21,6 +21,7 @@ constexpr std::size_t headingGap = 2;
 constexpr std::string_view logsHeading = "Logs";
 constexpr std::string_view unreadableLegend =
     "? a log that could not be read: the row leaves it out";
+constexpr std::string_view unrankedLegend = "? a log of the range could not be read: not ranked";
 constexpr std::string_view tableCreditText =
     "     Drawn by tallyboard from the board's activity logs; a utility for sysops";
 static_assert(tableCreditText.size() <= widestLine);
@@ -207,9 +208,57 @@ std::string soFarLine(const CountedPeriods& counted) {
   return "";
 }
 
+std::string wholeDateText(const CalendarDate& date) { return formatDateText(date); }
+
+// The busiest days of the range, busiest first, each labelled with its
+// weekday and whole date, without a Total: the days are the range's best,
+// not all of it.
+std::vector<std::string> busiestLines(const CountedPeriods& counted, ChartVariant variant) {
+  const std::vector<std::string_view> headings = headingsOf(false);
+  std::vector<TableRow> rows;
+  for (const RankedDay& day : *counted.busiest) {
+    TableRow row{dayKind.label(day.date, wholeDateText), day.soFar ? "*" : "", ansiCyan, {}};
+    for (const EventKind& kind : eventKinds)
+      row.cells.push_back(std::to_string(day.tallies.*kind.field));
+    rows.push_back(row);
+  }
+  const TableRow widest{dayKind.label({2000, 1, 1}, wholeDateText), "", ansiCyan,
+                        std::vector<std::string>(eventKinds.size(), "0")};
+  std::vector<TableRow> every = rows;
+  every.push_back(widest);
+  const Layout layout = layoutFor(every, headings);
+  auto line = [variant] { return LineMaker(variant); };
+  const CalendarDate& first = counted.periods.front().dates.first;
+  const CalendarDate& last = counted.periods.back().dates.last;
+  std::vector<std::string> lines;
+  lines.push_back(line()
+                      .prefix(ansiRed)
+                      .text(std::string(15, ' ') + "Busiest days, " + formatDateText(first) +
+                            " to " + formatDateText(last))
+                      .take());
+  lines.emplace_back();
+  for (std::string& heading : headingLines(variant, layout, headings)) lines.push_back(heading);
+  const std::string rule = std::string(layout.labelColumn, horizontalLine) + crossing +
+                           std::string(layout.width() - layout.labelColumn - 1, horizontalLine);
+  lines.push_back(line().prefix(ansiGray).text(rule).take());
+  for (const TableRow& row : rows) lines.push_back(rowLine(variant, layout, row));
+  lines.push_back(line().prefix(ansiGray).text(rule).take());
+  lines.emplace_back();
+  for (const RankedDay& day : *counted.busiest) {
+    if (day.soFar) {
+      lines.push_back(line().prefix(ansiYellow).text("* so far: its log is not whole yet").take());
+      break;
+    }
+  }
+  if (anyUnreadable(counted)) lines.push_back(line().prefix(ansiGray).text(unrankedLegend).take());
+  lines.push_back(line().prefix(ansiNormal).text(tableCreditText).take());
+  return lines;
+}
+
 }  // namespace
 
 std::vector<std::string> historyLines(const CountedPeriods& counted, ChartVariant variant) {
+  if (counted.busiest) return busiestLines(counted, variant);
   const bool withLogs = counted.kind->countsLogs;
   const std::vector<std::string_view> headings = headingsOf(withLogs);
   std::vector<TableRow> rows;

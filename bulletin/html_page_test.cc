@@ -77,7 +77,8 @@ TEST(HtmlPage, TextFromOutsideIsEscapedWhateverItsBytes) {
        "\uFFFD\uFFFD\uFFFD\uFFFD|\uFFFD"},
   };
   for (const auto& c : cases) {
-    CountedPeriods counted{&dayKind, false, {dayWith({2027, 1, 5}, talliesOf(1, 1), {c.typed})}};
+    CountedPeriods counted{
+        &dayKind, false, {dayWith({2027, 1, 5}, talliesOf(1, 1), {c.typed})}, {}};
     const std::string page = countsHtml(counted, detailsNamed(c.typed));
     const std::string title = c.shown + " Usage Statistics for 01-05-2027";
     EXPECT_EQ(between(page, "<title>", "</title>"), title) << c.typed;
@@ -89,11 +90,12 @@ TEST(HtmlPage, TextFromOutsideIsEscapedWhateverItsBytes) {
 
 TEST(HtmlPage, TheTitleNamesTheBoardOrSaysWhatTheBulletinSays) {
   const CountedPeriod day = dayWith({2027, 1, 5}, talliesOf(1, 1));
-  EXPECT_EQ(between(countsHtml({&dayKind, false, {day}}, detailsNamed("")), "<title>", "</title>"),
-            "BBS Usage Statistics for 01-05-2027");
   EXPECT_EQ(
-      between(countsHtml({&dayKind, true, {day}}, detailsNamed("Dark Realm BBS")), "<h1>", "</h1>"),
-      "Dark Realm BBS Usage Statistics for 01-05-2027");
+      between(countsHtml({&dayKind, false, {day}, {}}, detailsNamed("")), "<title>", "</title>"),
+      "BBS Usage Statistics for 01-05-2027");
+  EXPECT_EQ(between(countsHtml({&dayKind, true, {day}, {}}, detailsNamed("Dark Realm BBS")), "<h1>",
+                    "</h1>"),
+            "Dark Realm BBS Usage Statistics for 01-05-2027");
 }
 
 // A global date and time, as the datetime attribute reads it.
@@ -110,7 +112,7 @@ TEST(HtmlPage, WhenThePageWasMadeIsInItsFooterWithTheOffsetFromUtc) {
   };
   const CountedPeriod day = dayWith({2026, 12, 31}, talliesOf(1, 1));
   for (const auto& c : cases) {
-    const std::string page = countsHtml({&dayKind, false, {day}}, {"", c.made, "tb 1"});
+    const std::string page = countsHtml({&dayKind, false, {day}, {}}, {"", c.made, "tb 1"});
     EXPECT_EQ(between(page, "<footer>\n<p>", "</p>"),
               "Made by tb 1 on <time datetime=\"" + c.datetime + "\">" + c.shown + "</time>.");
   }
@@ -124,11 +126,11 @@ TEST(HtmlPage, BarsAreInProportionToTheLargestCountAndNotCapped) {
   tallies.*eventKinds[1].field = 1'000'000'000'000;
   tallies.*eventKinds[2].field = 1;
   const std::string page =
-      countsHtml({&dayKind, false, {dayWith({2027, 1, 5}, tallies)}}, detailsNamed(""));
+      countsHtml({&dayKind, false, {dayWith({2027, 1, 5}, tallies)}, {}}, detailsNamed(""));
   UsageTallies one;
   one.*eventKinds[1].field = 1;
   const std::string ofOne =
-      countsHtml({&dayKind, false, {dayWith({2027, 1, 5}, one)}}, detailsNamed(""));
+      countsHtml({&dayKind, false, {dayWith({2027, 1, 5}, one)}, {}}, detailsNamed(""));
   EXPECT_NE(ofOne.find("width=\"100.0000%\""), std::string::npos);
   std::vector<std::string> widths;
   const std::regex bar("<rect class=\"bar\"[^>]* width=\"([^\"]*)\"");
@@ -143,7 +145,7 @@ TEST(HtmlPage, BarsAreInProportionToTheLargestCountAndNotCapped) {
 
 TEST(HtmlPage, ADayWithoutItsLogHasNoChartAndADashForEachKind) {
   const std::string page =
-      countsHtml({&dayKind, false, {dayWith({2027, 1, 5}, std::nullopt)}}, detailsNamed(""));
+      countsHtml({&dayKind, false, {dayWith({2027, 1, 5}, std::nullopt)}, {}}, detailsNamed(""));
   EXPECT_EQ(page.find("<svg"), std::string::npos);
   EXPECT_NE(page.find("No log was found for this day."), std::string::npos);
   for (const EventKind& kind : eventKinds)
@@ -161,7 +163,7 @@ TEST(HtmlPage, ATableHasTheBulletinsRowsMarksTotalAverageAndNotes) {
       {{2026, 12, 14}, {2026, 12, 20}}, false, {}, {"bad"}, std::nullopt, {"121626.LOG"}};
   CountedPeriod soFar{{{2026, 12, 21}, {2026, 12, 23}}, true, {"c"}, {}, talliesOf(0, 2), {}};
   const std::string page = countsHtml(
-      {&periodKindNamed("week"), true, {counted, noLog, unreadable, soFar}}, detailsNamed(""));
+      {&periodKindNamed("week"), true, {counted, noLog, unreadable, soFar}, {}}, detailsNamed(""));
 
   auto row = [](std::string logs, std::vector<std::string> counts) {
     counts.insert(counts.begin(), std::move(logs));
@@ -195,7 +197,8 @@ TEST(HtmlPage, ColumnsAndLabelsFollowThePeriodLength) {
   const CountedPeriods days{
       &periodKindNamed("day"),
       true,
-      {dayWith({2027, 1, 4}, std::nullopt), dayWith({2027, 1, 5}, std::nullopt)}};
+      {dayWith({2027, 1, 4}, std::nullopt), dayWith({2027, 1, 5}, std::nullopt)},
+      {}};
   const std::string page = countsHtml(days, detailsNamed(""));
   EXPECT_EQ(page.find("Logs</th>"), std::string::npos);
   EXPECT_EQ(rowCells(page, "Total"), std::vector<std::string>(eventKinds.size(), "-"));
@@ -204,7 +207,7 @@ TEST(HtmlPage, ColumnsAndLabelsFollowThePeriodLength) {
   EXPECT_NE(page.find("<th scope=\"col\">Day</th>"), std::string::npos);
   CountedPeriod january{{{2027, 1, 1}, {2027, 1, 5}}, true, {"a", "b"}, {}, talliesOf(101, 7), {}};
   const std::string months =
-      countsHtml({&periodKindNamed("month"), true, {january}}, detailsNamed(""));
+      countsHtml({&periodKindNamed("month"), true, {january}, {}}, detailsNamed(""));
   EXPECT_NE(months.find("<time datetime=\"2027-01-01\">Jan 2027</time> *</th>"), std::string::npos);
   EXPECT_NE(months.find("<th scope=\"col\">Starting</th><th scope=\"col\">Logs</th>"),
             std::string::npos);

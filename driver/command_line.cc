@@ -21,6 +21,8 @@ const char usageLead[] =
     "  -d, --date=YYYY-MM-DD  count that day's log and title the bulletins with it\n"
     "      --yesterday        count the day before today (local time, TZ decides)\n";
 const char usageBeforeForms[] =
+    "      --top=N            with one of those, the N busiest days (1 to 31) of\n"
+    "                         its range, in place of its rows\n"
     "      --format=FORM      print the counts on stdout for other programs instead\n"
     "                         of painting and writing bulletins; no BASE then.\n"
     "                         FORM is one of:\n";
@@ -63,7 +65,14 @@ std::string periodOptionLines() {
 
 // A period option's code is firstPeriodOption and its row's place in
 // periodKinds.
-enum LongOnly { yesterdayOption = 1000, formatOption, logsOption, titleOption, firstPeriodOption };
+enum LongOnly {
+  yesterdayOption = 1000,
+  formatOption,
+  logsOption,
+  titleOption,
+  topOption,
+  firstPeriodOption
+};
 
 const PeriodKind* periodKindOf(int code) {
   const int place = code - firstPeriodOption;
@@ -86,6 +95,7 @@ std::vector<option> namedOptions() {
                                     {"logs", required_argument, nullptr, logsOption},
                                     {"output", required_argument, nullptr, 'o'},
                                     {"title", required_argument, nullptr, titleOption},
+                                    {"top", required_argument, nullptr, topOption},
                                     {"help", no_argument, nullptr, 'h'},
                                     {"version", no_argument, nullptr, 'V'},
                                 });
@@ -230,11 +240,22 @@ std::string formLines() {
   return lines;
 }
 
+// "json and csv".
+std::string rankingFormNames() {
+  std::string names;
+  for (const DataForm& form : dataForms) {
+    if (!form.ranksDays) continue;
+    if (!names.empty()) names += " and ";
+    names += form.name;
+  }
+  return names;
+}
+
 // "--days, --weeks and --months".
-std::string periodOptionNames() {
+std::string periodOptionNames(const char* last = " and ") {
   std::string names;
   for (std::size_t place = 0; place < periodKinds.size(); ++place) {
-    if (place > 0) names += place + 1 == periodKinds.size() ? " and " : ", ";
+    if (place > 0) names += place + 1 == periodKinds.size() ? last : ", ";
     names += "--" + std::string(periodKinds[place].option);
   }
   return names;
@@ -303,6 +324,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         if (*optarg == '\0') return usageError("invalid output file '': give the file to write");
         line.request.outputFile = optarg;
         break;
+      case topOption: {
+        auto count = parseCount(optarg, maxBusiestDays);
+        if (!count) {
+          return usageError(std::string("invalid number of busiest days '") + optarg +
+                            "': give 1 to " + std::to_string(maxBusiestDays));
+        }
+        line.request.top = *count;
+        break;
+      }
       case titleOption:
         if (*optarg == '\0') return usageError("invalid title '': give the board's name");
         line.request.title = optarg;
@@ -324,6 +354,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   }
   if (dateGiven && yesterdayGiven)
     return usageError("--date and --yesterday cannot be used together");
+  if (line.request.top > 0 && line.request.table == nullptr)
+    return usageError("--top ranks the days of a range: give " + periodOptionNames(" or ") +
+                      " too");
+  if (line.request.top > 0 && line.request.form && !line.request.form->ranksDays) {
+    return usageError("--top is for the bulletins and the forms " + rankingFormNames() +
+                      ": not --format=" + std::string(line.request.form->name));
+  }
   if (help)
     line.action = CommandLine::Action::help;
   else if (version)

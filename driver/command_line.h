@@ -21,6 +21,7 @@ struct RunRequest {
   // the run's day; none: the run's day's chart.
   const PeriodKind* table = nullptr;
   int periods = 1;
+  int top{};  // with a table: its busiest days, this many, in place of its rows
   // The form of the counts for other programs; none: the bulletins.
   const DataForm* form = nullptr;
   std::string outputFile{};        // where the form goes, replaced whole; empty: stdout
@@ -36,6 +37,8 @@ struct CommandLine {
   std::string problem;  // for a usage error, the one line that names it
   bool operator==(const CommandLine&) const = default;
 };
+
+inline constexpr int maxBusiestDays = 31;
 
 // The long options of the last release: an abbreviation one of them took
 // keeps its meaning, whatever options come after it.

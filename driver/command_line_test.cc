@@ -48,6 +48,11 @@ RunRequest days(RunRequest request, int days) {
   return table(std::move(request), periodKindNamed("day"), days);
 }
 
+RunRequest ranked(RunRequest request, int top) {
+  request.top = top;
+  return request;
+}
+
 RunRequest inForm(RunRequest request, std::string_view form) {
   request.form = dataFormNamed(form);
   return request;
@@ -108,6 +113,22 @@ TEST(ParseCommandLine, EveryFormOfEachOption) {
            {{"--ye=1"}, usageError("option '--yesterday' doesn't allow an argument")},
            {{"--ya"}, usageError("unrecognized option '--ya'")},
            {{"--years=2", "--months=2", "x"}, exclusive},
+           {{"--top=5", "--years=20", "x"},
+            runOf(ranked(table(today({"x"}), periodKindNamed("year"), 20), 5))},
+           {{"--to", "31", "--format=csv", "--days=2"},
+            runOf(ranked(inForm(table(today({}), periodKindNamed("day"), 2), "csv"), 31))},
+           {{"--top=0", "--days=2"},
+            usageError("invalid number of busiest days '0': give 1 to 31")},
+           {{"--top=32", "--days=2"},
+            usageError("invalid number of busiest days '32': give 1 to 31")},
+           {{"--top=5", "x"},
+            usageError("--top ranks the days of a range: give --days, --weeks, "
+                       "--months or --years too")},
+           {{"--top=5", "--years=20", "--format=html"},
+            usageError("--top is for the bulletins and the forms json and csv: not --format=html")},
+           {{"--top=5", "--years=20", "--format=openmetrics"},
+            usageError("--top is for the bulletins and the forms json and csv: not "
+                       "--format=openmetrics")},
            {{"--days=7", "week"}, runOf(days(today({"week"}), 7))},
            {{"--days", "31", "month"}, runOf(days(today({"month"}), 31))},
            {{"--days=01", "--yesterday", "x"}, runOf(days(yesterday({"x"}), 1))},

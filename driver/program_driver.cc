@@ -50,6 +50,7 @@ CountedRun countLogs(const RunRequest& request, const RunDay& day, FileSystem& f
   CountedRun run{countPeriods(kind, periods, days, day.clock.date),
                  days.back().tallies.has_value()};
   run.counted.isTable = isTable;
+  if (request.top > 0) run.counted.busiest = busiestDays(days, request.top, day.clock.date);
   return run;
 }
 

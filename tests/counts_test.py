@@ -287,6 +287,43 @@ class CountsTest(unittest.TestCase):
         self.assertIsNone(only["total"]["counts"])
         self.assertEqual(only["total"]["days_with_log"], 0)
 
+    def test_the_busiest_days_ranked_with_ties_in_both_forms(self):
+        # Two of 30 callers tied on everything else: the later first; one of
+        # 30 with fewer other events after them; a day without a log and an
+        # unreadable one in the range are not ranked.
+        for day, tallies in [("2026-11-03", counts(callers=30, doors=2)),
+                             ("2026-11-09", counts(callers=30, doors=1, uploads=1)),
+                             ("2026-11-10", counts(callers=30, uploads=1)),
+                             ("2026-11-20", counts(callers=31)),
+                             ("2026-11-21", counts(callers=5, messages=90)),
+                             ("2026-11-22", counts(callers=5, messages=91)),
+                             ("2026-11-23", counts(callers=1)),
+                             ("2026-12-01", counts(callers=29))]:
+            self.board.write_log(date(day), tallies)
+        self.board.write_unreadable_log(date("2026-11-15"))
+        self.board.write_log(date("2026-10-31"), counts(callers=99))  # before the range
+        other = lambda c: sum(c.values()) - c["callers"]
+        ranked = sorted(self.board.logs.items(), reverse=True,
+                        key=lambda item: (item[1][1]["callers"], other(item[1][1]), item[0]))
+        ranked = [(day, name, tallies) for day, (name, tallies) in ranked
+                  if day >= date("2026-11-01")][:5]
+        self.assertEqual([iso(day) for day, _, _ in ranked],
+                         ["2026-11-20", "2026-11-09", "2026-11-03", "2026-11-10", "2026-12-01"])
+        arguments = ("--date=2026-12-01", "--months=2", "--top=5")
+        document = self.json_of(*arguments, quiet=False)
+        self.assertEqual(document["busiest"], [
+            {"date": iso(day), "complete": True, "log": name, "counts": tallies}
+            for day, name, tallies in ranked])
+        self.assertEqual(document["entries"][0]["unreadable"][0]["log"], "111526.LOG")
+        rows = self.csv_of(*arguments)
+        self.assertEqual(rows[0][-1], "unreadable")
+        self.assertEqual(rows[1:], [[iso(day), iso(day), "true", "1"] +
+                                    [str(tallies[key]) for key in KEYS] + [""]
+                                    for day, _, tallies in ranked])
+        # Fewer days with a log than asked for: all of them.
+        self.assertEqual(len(self.json_of("--date=2026-11-10", "--days=2", "--top=31")["busiest"]),
+                         2)
+
     def test_a_day_above_what_sixteen_bits_hold_is_exact(self):
         self.board.write_log(date("2026-12-22"), counts(callers=40000, doors=32768))
         document = self.json_of("--date=2026-12-22")

@@ -374,6 +374,37 @@ TEST(History, ThreeYearsAcrossALeapYear) {
   EXPECT_EQ(lines[12], "* so far: to 03-01-2026");
 }
 
+// The five busiest days of the week, busiest first, by callers and then by
+// the other events; the day without a log and the unreadable one are not
+// ranked.
+TEST(History, TheBusiestDaysOfARangeRankedByCallers) {
+  ScratchDirectory scratch;
+  writeWeek();
+  writeFile("121526.LOG", logon);  // the day before the range
+  std::filesystem::remove("121826.LOG");
+  writeFile("121826.LOG", logon);
+  std::filesystem::remove("122126.LOG");
+  std::filesystem::create_directory("122126.LOG");
+  BinaryResult result =
+      BinaryRun({"--date=2026-12-22", "--days=7", "--top=5", "top"}, afterEveryRange).run(".");
+  ASSERT_EQ(result.exitStatus, 0) << result.errors;
+  std::vector<std::string> lines = bulletinLines(readFile("TOP.ASC"));
+  ASSERT_EQ(lines.size(), 1u + 4u + 5u + 2u + 2u);
+  EXPECT_EQ(lines[1], std::string(15, ' ') + "Busiest days, 12-16-2026 to 12-22-2026");
+  EXPECT_EQ(lines[3], std::string(15, ' ') + dayHeadings.substr(10));
+  auto dayRow = [](const std::string& label, const std::vector<std::string>& cells) {
+    return row(label, cells, ' ', 15);
+  };
+  EXPECT_EQ(lines[5], dayRow("Sun 12-20-2026", {"40000", "0", "0", "0", "0", "0", "5"}));
+  EXPECT_EQ(lines[6], dayRow("Wed 12-16-2026", {"3", "1", "2", "1", "1", "1", "1"}));
+  EXPECT_EQ(lines[7], dayRow("Thu 12-17-2026", {"2", "0", "0", "1", "0", "0", "0"}));
+  EXPECT_EQ(lines[8], dayRow("Fri 12-18-2026", {"1", "0", "0", "0", "0", "0", "0"}));
+  EXPECT_EQ(lines[9], dayRow("Tue 12-22-2026", {"0", "0", "0", "0", "0", "7", "0"}));
+  EXPECT_EQ(lines[11], "");
+  EXPECT_EQ(lines[12], "? a log of the range could not be read: not ranked");
+  EXPECT_EQ(lines[13], tableCredit);
+}
+
 // The banner sequence goes on from one log to the next: the screen is the
 // one a single log of all their lines gives.
 TEST(History, TheBannersOverThreeLogsAreThoseOfOneLogOfAllTheirLines) {
