@@ -2,7 +2,8 @@
 # Renders docs/sample-bulletin.png, the colour bulletin a caller sees, from a
 # real run on the bundled sample log, docs/sample-week.png, the table of a
 # week of such logs, and docs/sample-months.png, the table of six months of
-# them (needs ansilove, Debian package ansilove).
+# them, and docs/sample-busiest.png, the ten busiest days of those months
+# (needs ansilove, Debian package ansilove).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$top" -B "$top/build-demo" -DBUILD_TESTING=OFF >/dev/null
@@ -27,12 +28,15 @@ for n in $(seq 0 173); do
   head -n $((lines - (n % 7) * 9)) "$top/sample/sample.log" > "$scratch/months/$day.LOG"
 done
 (cd "$scratch/months" && "$top/build-demo/tallyboard" --date=1994-12-21 --months=6 ../months >/dev/null </dev/null)
+# The ten busiest days of those six months.
+(cd "$scratch/months" && "$top/build-demo/tallyboard" --date=1994-12-21 --months=6 --top=10 ../busiest >/dev/null </dev/null)
 # The first line (0x01 "L") is for the BBS, not for the caller.
-for name in today week months; do
+for name in today week months busiest; do
   upper=$(echo "$name" | tr a-z A-Z)
   tail -n +2 "$scratch/$upper.ANS" > "$scratch/$name.ans"
 done
 ansilove -q -c 80 -o "$top/docs/sample-bulletin.png" "$scratch/today.ans"
 ansilove -q -c 80 -o "$top/docs/sample-week.png" "$scratch/week.ans"
 ansilove -q -c 80 -o "$top/docs/sample-months.png" "$scratch/months.ans"
-echo "wrote docs/sample-bulletin.png, docs/sample-week.png and docs/sample-months.png"
+ansilove -q -c 80 -o "$top/docs/sample-busiest.png" "$scratch/busiest.ans"
+echo "wrote docs/sample-bulletin.png, docs/sample-week.png, docs/sample-months.png and docs/sample-busiest.png"
