@@ -293,5 +293,19 @@ TEST(HistoryLines, TheWidestEntriesOfEachColumnAveragesAndLogsIncludedBoundATabl
   }
 }
 
+// Today's log is not whole: ranked among the busiest, its day is marked.
+TEST(HistoryLines, ABusiestDayNotOverIsMarkedSoFar) {
+  CountedPeriods counted = daysEndingWith(2, allTallies(1), allTallies(2));
+  counted.busiest = busiestDays(
+      {{{2026, 12, 21}, "a", allTallies(1), ""}, {{2026, 12, 22}, "b", allTallies(2), ""}}, 5,
+      CalendarDate{2026, 12, 22});
+  const auto lines = plainLines(counted);
+  ASSERT_EQ(lines.size(), 2u + 2u + 2u + 2u + 2u);
+  EXPECT_EQ(lines[0], std::string(15, ' ') + "Busiest days, 12-21-2026 to 12-22-2026");
+  EXPECT_EQ(lines[4].substr(0, 16), "Tue 12-22-2026*\xB3");
+  EXPECT_EQ(lines[5].substr(0, 16), "Mon 12-21-2026 \xB3");
+  EXPECT_EQ(lines[8], "* so far: its log is not whole yet");
+}
+
 }  // namespace
 }  // namespace tallyboard
