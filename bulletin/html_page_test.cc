@@ -66,8 +66,8 @@ TEST(HtmlPage, TextFromOutsideIsEscapedWhateverItsBytes) {
       {"a\x01"
        "b\x7F"
        "c\td\ne\xC2\x85"
-       "f\x01<",
-       "a\uFFFDb\uFFFDc\uFFFDd\uFFFDe\uFFFDf\uFFFD&lt;"},
+       "f\x01<\x1F\xC2\x9F",
+       "a\uFFFDb\uFFFDc\uFFFDd\uFFFDe\uFFFDf\uFFFD&lt;\uFFFD\uFFFD"},
       // The edges of each length: U+00A0, U+0800, U+D7FF, U+10000, U+10FFFF.
       {"\xC2\xA0|\xE0\xA0\x80|\xED\x9F\xBF|\xF0\x90\x80\x80|\xF4\x8F\xBF\xBF",
        "\xC2\xA0|\xE0\xA0\x80|\xED\x9F\xBF|\xF0\x90\x80\x80|\xF4\x8F\xBF\xBF"},
@@ -216,6 +216,7 @@ TEST(HtmlPage, ColumnsAndLabelsFollowThePeriodLength) {
   // Only the marks a table shows are explained.
   EXPECT_EQ(months.find("<p>- no log"), std::string::npos);
   EXPECT_EQ(months.find("<p>? a log"), std::string::npos);
+  EXPECT_NE(months.find("<tr><th scope=\"row\">Total</th>"), std::string::npos);
   EXPECT_NE(months.find("<p>* so far: to 01-05-2027</p>"), std::string::npos);
 }
 
