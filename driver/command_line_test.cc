@@ -246,6 +246,17 @@ TEST(ParseCommandLine, AnUnknownFormIsRefusedNamingEveryFormOfTheTable) {
     EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
 }
 
+TEST(UsageText, APeriodOptionsWordsStandInTheirColumnLineByLine) {
+  EXPECT_NE(usageText().find(
+                "      --days=N           a table of the N days (1 to 31) that end with the day,\n"
+                "                         one row of numbers each, instead of the day's chart\n"
+                "      --weeks=N          a table of the N weeks (1 to 53, Monday to Sunday)\n"
+                "                         that end with the one holding the day\n"
+                "      --months=N         a table of the N months (1 to 24) likewise\n"),
+            std::string::npos)
+      << usageText();
+}
+
 TEST(UsageText, NamesEveryPeriodOptionWithItsRange) {
   const std::string usage = usageText();
   for (const PeriodKind& kind : periodKinds) {

@@ -392,6 +392,8 @@ TEST(History, TheBusiestDaysOfARangeRankedByCallers) {
   ASSERT_EQ(lines.size(), 1u + 4u + 5u + 2u + 2u);
   EXPECT_EQ(lines[1], std::string(15, ' ') + "Busiest days, 12-16-2026 to 12-22-2026");
   EXPECT_EQ(lines[3], std::string(15, ' ') + dayHeadings.substr(10));
+  EXPECT_EQ(lines[4], std::string(15, '\xC4') + "\xC5" + std::string(62, '\xC4'));
+  EXPECT_EQ(lines[10], lines[4]);
   auto dayRow = [](const std::string& label, const std::vector<std::string>& cells) {
     return row(label, cells, ' ', 15);
   };
