@@ -21,15 +21,16 @@ namespace {
 struct FoundLog {
   std::string name;
   int fd;
+  LogReads reads;
 };
 
 // A log that is there but cannot be opened is `unreadable`'s; a directory
 // that cannot be read is a failure of the whole run. The name found is set
 // only once the directory has been read.
 FoundLog openLogOf(LogDirectory& logs, const CalendarDate& day, std::string& unreadable) {
-  FoundLog log{"", -ENOENT};
+  FoundLog log{"", -ENOENT, {}};
   try {
-    log.fd = logs.open(dailyLogName(day), log.name);
+    log.fd = logs.open(dailyLogName(day), log.name, log.reads);
   } catch (const Failure& failure) {
     if (log.name.empty()) throw;
     unreadable = failure.what();
@@ -38,7 +39,7 @@ FoundLog openLogOf(LogDirectory& logs, const CalendarDate& day, std::string& unr
 }
 
 UsageTallies scanFoundLog(FileSystem& files, const FoundLog& found, ScanProgress& progress) {
-  LogLineReader log(files, found.fd, found.name);
+  LogLineReader log(files, found.fd, found.name, found.reads);
   log.reportTo(progress);
   UsageTallies tallies = scanLog(log, progress);
   log.close();
@@ -121,8 +122,8 @@ UsageTallies scanLog(LogLineReader& log, ScanProgress& progress) {
 
 UsageTallies scanDailyLog(FileSystem& files, const std::string& directory, const CalendarDate& day,
                           ScanProgress& progress) {
-  FoundLog found{"", -ENOENT};
-  found.fd = LogDirectory(files, directory).open(dailyLogName(day), found.name);
+  FoundLog found{"", -ENOENT, {}};
+  found.fd = LogDirectory(files, directory).open(dailyLogName(day), found.name, found.reads);
   if (found.fd == -ENOENT) throw noLogFailure(files, directory, day, day);
   return scanFoundLog(files, found, progress);
 }

@@ -77,8 +77,18 @@ std::size_t countNuls(const char* bytes, std::size_t size) {
 
 }  // namespace
 
-LogLineReader::LogLineReader(FileSystem& files, int fd, std::string shownName)
-    : files_(files), file_(files, fd), shownName_(std::move(shownName)), buffer_(bufferBytes) {}
+LogReads readsOf(const struct stat& opened) {
+  if (!S_ISREG(opened.st_mode)) return {false, true};
+  return {opened.st_blocks * 512 < opened.st_size, false};
+}
+
+LogLineReader::LogLineReader(FileSystem& files, int fd, std::string shownName, LogReads reads)
+    : files_(files),
+      file_(files, fd),
+      shownName_(std::move(shownName)),
+      buffer_(bufferBytes),
+      holesKnown_(reads.mayHoldHoles),
+      mayWait_(reads.mayWait) {}
 
 bool LogLineReader::refill() {
   if (progress_) waitForLog();
@@ -98,8 +108,8 @@ bool LogLineReader::refill() {
 }
 
 // Where the data read so far ends: moves to the next data, and says whether
-// a hole lay before it. A FIFO, or a file system that cannot say where its
-// holes are, is read as it comes.
+// a hole lay before it. A FIFO, a file with all its blocks, or a file
+// system that cannot say where its holes are, is read as it comes.
 bool LogLineReader::passHole() {
   if (!holesKnown_ || offset_ < dataEnd_) return false;
   off_t data = files_.seek(file_.fd(), offset_, SEEK_DATA);
@@ -133,6 +143,7 @@ void LogLineReader::cannotRead(int error) const {
 
 void LogLineReader::waitForLog() {
   progress_->beforeRead();
+  if (!mayWait_) return;
   // A FIFO or a network file may hold the read: show the screen as it
   // stands once a frame's time has gone by, and again after every signal,
   // such as the SIGCONT of a run taken up again after Ctrl-Z.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -14,6 +16,16 @@ namespace tallyboard {
 // this many bytes is read, one of a byte more is a Failure.
 inline constexpr std::size_t maxLineBytes = 32766;
 
+// What a log's reads need, known from what was opened: only a file that
+// takes fewer blocks than its size holds a hole worth passing, and of the
+// logs a run may read only a FIFO keeps a read waiting (a regular file is
+// always ready, whatever its file system).
+struct LogReads {
+  bool mayHoldHoles = true;
+  bool mayWait = true;
+};
+LogReads readsOf(const struct stat& opened);
+
 // A day's log, read forward once with one line in memory. A line ends at a
 // CR (an LF right after it belongs to the line end), except a CR right
 // after an LF inside the line, which is text like the LF. A log whose first
@@ -27,7 +39,7 @@ class LogLineReader {
  public:
   // Takes a descriptor open at the start of the log; `shownName` is the
   // name messages give.
-  LogLineReader(FileSystem& files, int fd, std::string shownName);
+  LogLineReader(FileSystem& files, int fd, std::string shownName, LogReads reads = {});
   // Told before each read, and while the log keeps the reader waiting.
   void reportTo(ScanProgress& progress) { progress_ = &progress; }
 
@@ -74,6 +86,7 @@ class LogLineReader {
   // ends, so that a read never goes on into the next hole; no read is held
   // back by a file that cannot say where its holes are.
   bool holesKnown_ = true;
+  bool mayWait_ = true;
   off_t offset_ = 0;
   off_t dataEnd_ = 0;
   std::string line_;

@@ -49,7 +49,7 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 // The rules applied to the open descriptor itself; a FIFO they allow is
 // read as a slow log, its reads waiting for its writer.
 int checkOpened(FileSystem& files, FileHandle opened, const std::string& found,
-                const struct stat* checkedByTheWalk) {
+                const struct stat* checkedByTheWalk, LogReads& reads) {
   struct stat info {};
   int result = files.statAt(opened.fd(), "", &info, AT_EMPTY_PATH);
   if (result < 0) failOpening(found, -result);
@@ -60,13 +60,14 @@ int checkOpened(FileSystem& files, FileHandle opened, const std::string& found,
     result = files.makeBlocking(opened.fd());
     if (result < 0) failOpening(found, -result);
   }
+  reads = readsOf(info);
   return opened.release();
 }
 
 // A link is followed as CheckedWalk allows; what it leads to is looked at
 // before it is opened, so a device behind a link is never opened at all.
 int openThroughLink(FileSystem& files, const CheckedEntry& logs, const std::string& entry,
-                    const std::string& found) {
+                    const std::string& found, LogReads& reads) {
   // The log's own message: the directory it names is not the one the user gave.
   CheckedWalk walk(files, "Cannot read log file " + found, "");
   CheckedEntry log = walk.entry(logs, PathName{entry, false});
@@ -74,18 +75,19 @@ int openThroughLink(FileSystem& files, const CheckedEntry& logs, const std::stri
   refuseByType(*log.info, found);
   int fd = files.openAt(log.directory.fd(), log.name, logOpenFlags, 0);
   if (fd < 0) failOpening(found, -fd);
-  return checkOpened(files, FileHandle(files, fd), found, &*log.info);
+  return checkOpened(files, FileHandle(files, fd), found, &*log.info, reads);
 }
 
 // The entry `entry` of the log directory, opened; none when there is no
 // such entry, -ENOENT when it is a link that leads nowhere.
 std::optional<int> openLogEntry(FileSystem& files, const CheckedEntry& logs,
-                                const std::string& entry, const std::string& found) {
+                                const std::string& entry, const std::string& found,
+                                LogReads& reads) {
   int fd = files.openAt(logs.directory.fd(), entry, logOpenFlags, 0);
   if (fd == -ENOENT) return std::nullopt;
-  if (fd == -ELOOP) return openThroughLink(files, logs, entry, found);
+  if (fd == -ELOOP) return openThroughLink(files, logs, entry, found, reads);
   if (fd < 0) failOpening(found, -fd);
-  return checkOpened(files, FileHandle(files, fd), found, nullptr);
+  return checkOpened(files, FileHandle(files, fd), found, nullptr, reads);
 }
 
 std::string contextFor(const std::string& directory, const std::string& name) {
@@ -114,22 +116,23 @@ const std::string* LogDirectory::listed(const std::string& name) {
   return entry == listing_->end() ? nullptr : &entry->second;
 }
 
-std::optional<int> LogDirectory::openEntry(const std::string& entry, std::string& found) {
+std::optional<int> LogDirectory::openEntry(const std::string& entry, std::string& found,
+                                           LogReads& reads) {
   found = joinPath(given_, entry);
-  std::optional<int> fd = openLogEntry(files_, *logs_, entry, found);
+  std::optional<int> fd = openLogEntry(files_, *logs_, entry, found, reads);
   if (!fd) found.clear();
   return fd;
 }
 
 // The names the board writes are tried before any listing: a log that
 // appears after it, as today's may, is found all the same.
-int LogDirectory::open(const std::string& name, std::string& found) {
+int LogDirectory::open(const std::string& name, std::string& found, LogReads& reads) {
   walked(name);
   for (const std::string& entry : {name, inSmallLetters(name)}) {
-    if (std::optional<int> fd = openEntry(entry, found)) return *fd;
+    if (std::optional<int> fd = openEntry(entry, found, reads)) return *fd;
   }
   const std::string* entry = listed(name);
-  std::optional<int> fd = entry ? openEntry(*entry, found) : std::nullopt;
+  std::optional<int> fd = entry ? openEntry(*entry, found, reads) : std::nullopt;
   if (!fd) found = joinPath(given_, name);
   return fd.value_or(-ENOENT);
 }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "logscan/line_reader.h"
 #include "platform/checked_path.h"
 #include "platform/file_system.h"
 #include "platform/name_lookup.h"
@@ -27,14 +28,19 @@ class LogDirectory {
   // never end), and so is a FIFO of a user other than root and the one
   // running; any other FIFO is a log, whose reads wait for its writer.
   // Sets `found` to the log's name as on disk, once the directory has been
-  // walked and listed. Returns the descriptor, or -ENOENT when there is no
-  // such log; Failure "Cannot read log file <found>: <reason>." otherwise.
-  int open(const std::string& name, std::string& found);
+  // walked and listed, and `reads` to what reading it needs. Returns the
+  // descriptor, or -ENOENT when there is no such log; Failure "Cannot read
+  // log file <found>: <reason>." otherwise.
+  int open(const std::string& name, std::string& found, LogReads& reads);
+  int open(const std::string& name, std::string& found) {
+    LogReads reads;
+    return open(name, found, reads);
+  }
 
  private:
   const CheckedEntry& walked(const std::string& name);
   const std::string* listed(const std::string& name);
-  std::optional<int> openEntry(const std::string& entry, std::string& found);
+  std::optional<int> openEntry(const std::string& entry, std::string& found, LogReads& reads);
 
   FileSystem& files_;
   std::string given_;
