@@ -10,6 +10,7 @@
 #include "platform/failure.h"
 #include "tests/testing/fake_services.h"
 #include "tests/testing/line_count.h"
+#include "tests/testing/sparse_file.h"
 
 namespace tallyboard {
 namespace {
@@ -164,6 +165,41 @@ TEST(ScanDailyLog, UnreadableLogSaysWhy) {
   } catch (const Failure& failure) {
     EXPECT_STREQ(failure.what(), "Cannot read log file 122194.log: Permission denied.");
   }
+}
+
+// The questions a log's reads ask of it besides the reads themselves.
+struct CountedQuestions : PosixFileSystem {
+  off_t seek(int fd, off_t offset, int whence) override {
+    ++seeks;
+    return PosixFileSystem::seek(fd, offset, whence);
+  }
+  int waitForInput(int fd, int timeoutMs) override {
+    ++waits;
+    return PosixFileSystem::waitForInput(fd, timeoutMs);
+  }
+  int seeks = 0;
+  int waits = 0;
+};
+
+// Of regular files, only one that takes fewer blocks than its size is
+// asked where its holes are, and none is waited for: its reads never block.
+TEST(ScanDailyLog, OnlyALogWithFewerBlocksThanBytesIsAskedForHolesAndNoneIsWaitedFor) {
+  ScratchDirectory scratch;
+  const std::string line = "++ (0012) user42 Logon 3 - Node 1\r\n";
+  std::string dense;
+  while (dense.size() < (1 << 17)) dense += line;
+  writeFile("122194.LOG", dense);
+  CountedQuestions files;
+  LineCount progress;
+  EXPECT_EQ(scanDailyLog(files, ".", {1994, 12, 21}, progress).callers, dense.size() / line.size());
+  EXPECT_EQ(files.seeks, 0) << "a log with all its blocks";
+  EXPECT_EQ(files.waits, 0);
+  std::filesystem::remove("122194.LOG");
+  std::string noHoles = testing::writeSparseFile("122194.LOG", 1 << 20, {{0, line}});
+  if (!noHoles.empty()) GTEST_SKIP() << noHoles;
+  EXPECT_EQ(scanDailyLog(files, ".", {1994, 12, 21}, progress).callers, 1u);
+  EXPECT_GT(files.seeks, 0) << "a sparse log";
+  EXPECT_EQ(files.waits, 0);
 }
 
 std::vector<std::string> namesOf(const std::vector<DayOfHistory>& days) {
