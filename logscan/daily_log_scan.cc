@@ -77,6 +77,12 @@ DayOfHistory scanDay(FileSystem& files, LogDirectory& logs, const CalendarDate& 
   return day;
 }
 
+// A name not in a large directory costs an open about as much as a
+// listing of it: a table of years lists its directory first rather than
+// try in vain, for each day, the name in capitals that the board may not
+// write. A shorter one opens the board's names as they are, unlisted.
+constexpr std::size_t daysWorthAListing = 1000;
+
 // A log with one odd line tends to have many (a NUL in every line, or LF
 // line ends): once the classifier declines, the reader takes this many
 // lines before it is tried again, or up to the end of what was read ahead.
@@ -134,7 +140,7 @@ std::vector<DayOfHistory> scanDaysEvenWithoutLogs(FileSystem& files, const std::
                                                   ScanProgress& progress) {
   std::vector<CalendarDate> dates;
   for (CalendarDate date = last; first <= date; date = dayBefore(date)) dates.push_back(date);
-  LogDirectory logs(files, directory);
+  LogDirectory logs(files, directory, dates.size() > daysWorthAListing);
   std::vector<DayOfHistory> days;
   for (auto date = dates.rbegin(); date != dates.rend(); ++date)
     days.push_back(scanDay(files, logs, *date, progress));

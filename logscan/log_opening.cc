@@ -96,8 +96,8 @@ std::string contextFor(const std::string& directory, const std::string& name) {
 
 }  // namespace
 
-LogDirectory::LogDirectory(FileSystem& files, std::string directory)
-    : files_(files), given_(std::move(directory)) {}
+LogDirectory::LogDirectory(FileSystem& files, std::string directory, bool listFirst)
+    : files_(files), given_(std::move(directory)), listFirst_(listFirst) {}
 
 // The walk's refusals name the first log looked for, as each log's would.
 const CheckedEntry& LogDirectory::walked(const std::string& name) {
@@ -124,11 +124,23 @@ std::optional<int> LogDirectory::openEntry(const std::string& entry, std::string
   return fd;
 }
 
-// The names the board writes are tried before any listing: a log that
-// appears after it, as today's may, is found all the same.
+// Once listed, the directory says which of the names the board writes is
+// there, so that no open is tried in vain: of the names that differ only in
+// case, the one in capitals is listed first, and the one in small letters
+// still comes before any other. A log missing from the listing may have
+// appeared after it, as today's may: the names the board writes are tried.
+std::vector<std::string> LogDirectory::namesToTry(const std::string& name) {
+  const std::string* listedEntry = listing_ ? listed(name) : nullptr;
+  std::string small = inSmallLetters(name);
+  if (!listedEntry) return {name, small};
+  if (*listedEntry == name || *listedEntry == small) return {*listedEntry};
+  return {small, *listedEntry};
+}
+
 int LogDirectory::open(const std::string& name, std::string& found, LogReads& reads) {
   walked(name);
-  for (const std::string& entry : {name, inSmallLetters(name)}) {
+  if (listFirst_) listed(name);
+  for (const std::string& entry : namesToTry(name)) {
     if (std::optional<int> fd = openEntry(entry, found, reads)) return *fd;
   }
   const std::string* entry = listed(name);

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "logscan/line_reader.h"
 #include "platform/checked_path.h"
@@ -15,8 +16,10 @@ namespace tallyboard {
 // through the directory's descriptor.
 class LogDirectory {
  public:
-  // `directory` as the user gave it ("." for the current one).
-  LogDirectory(FileSystem& files, std::string directory);
+  // `directory` as the user gave it ("." for the current one). With
+  // `listFirst`, for a table of many logs, the directory is listed before
+  // the first log is opened: from then on the listing answers first.
+  LogDirectory(FileSystem& files, std::string directory, bool listFirst = false);
 
   // Opens the log `name` (such as 122194.LOG) for reading: that name, else
   // the name in small letters, as BBS software on Linux often writes it,
@@ -40,10 +43,12 @@ class LogDirectory {
  private:
   const CheckedEntry& walked(const std::string& name);
   const std::string* listed(const std::string& name);
+  std::vector<std::string> namesToTry(const std::string& name);
   std::optional<int> openEntry(const std::string& entry, std::string& found, LogReads& reads);
 
   FileSystem& files_;
   std::string given_;
+  bool listFirst_;
   std::optional<CheckedEntry> logs_;
   std::optional<EntriesByCapitals> listing_;
 };
