@@ -316,6 +316,32 @@ TEST(RunProgram, ATwoYearTableListsItsLogDirectoryAtMostOnce) {
   }
 }
 
+// A table of years lists its directory before the first log: the listing
+// then picks among names that differ only in case as the names tried one
+// by one would, the exact name, then small letters, then any other.
+TEST(RunProgram, ATableOfYearsListsItsLogDirectoryFirstAndPicksNamesAsTheyWouldBeTried) {
+  ScratchDirectory scratch;
+  const std::vector<std::string> chosen = {"122194.LOG", "122094.log", "121994.Log"};
+  for (const std::string& log : chosen) writeFile(log, sampleLog);
+  const std::vector<std::string> passedOver = {"122194.log", "122094.Log", "121994.lOG"};
+  for (const std::string& other : passedOver)
+    writeFile(other, "++ (0001) another Logon 1 - Node 1\r\n");
+  RunRequest request =
+      parseCommandLine({"--date=1994-12-21", "--years=3", "--format=json"}).request;
+  PosixFileSystem real;
+  FakeWorld world;
+  auto calls =
+      callsOfADryRun(real, [&](FileSystem& files) { ASSERT_EQ(world.run(request, files), 0); });
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "listDirectory"), 1);
+  EXPECT_LT(std::find(calls.begin(), calls.end(), "listDirectory"),
+            std::find(calls.begin(), calls.end(), "read"))
+      << "listed before any log is read";
+  for (const std::string& log : chosen)
+    EXPECT_NE(world.standardOutput.text.find("\"" + log + "\""), std::string::npos) << log;
+  for (const std::string& other : passedOver)
+    EXPECT_EQ(world.standardOutput.text.find("\"" + other + "\""), std::string::npos) << other;
+}
+
 // Today's log, which the board may only now be making, is there after the
 // listing that an older log in other letters took.
 TEST(RunProgram, ALogMadeAfterTheListingIsFound) {
