@@ -321,6 +321,10 @@ TEST(RunProgram, ATwoYearTableListsItsLogDirectoryAtMostOnce) {
 // by one would, the exact name, then small letters, then any other.
 TEST(RunProgram, ATableOfYearsListsItsLogDirectoryFirstAndPicksNamesAsTheyWouldBeTried) {
   ScratchDirectory scratch;
+  // The older days' logs as the board writes them: only the listing first
+  // comes before their reads.
+  for (CalendarDate day{1994, 12, 18}; !(day == CalendarDate{1990, 12, 31}); day = dayBefore(day))
+    writeFile(dailyLogName(day), sampleLog);
   const std::vector<std::string> chosen = {"122194.LOG", "122094.log", "121994.Log"};
   for (const std::string& log : chosen) writeFile(log, sampleLog);
   const std::vector<std::string> passedOver = {"122194.log", "122094.Log", "121994.lOG"};
