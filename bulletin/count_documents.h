@@ -67,7 +67,7 @@ inline const DataForm dataForms[] = {
     {"csv", [](const CountsToWrite& counts) { return countsCsv(counts.counted); },
      "a header row and a row per period", false, false, true, true},
     {"html", [](const CountsToWrite& counts) { return countsHtml(counts.counted, counts.page); },
-     "a standalone web page with charts", true},
+     "a standalone web page with charts", true, false, false, true},
     {"openmetrics",
      [](const CountsToWrite& counts) {
        return countsOpenMetrics(counts.counted, counts.runDayLogRead);

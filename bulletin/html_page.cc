@@ -154,8 +154,20 @@ std::string periodPhrase(const CountedPeriods& counted) {
   return lead + formatDateText(first) + " to " + formatDateText(last);
 }
 
+std::string rangeText(const CountedPeriods& counted) {
+  return formatDateText(counted.periods.front().dates.first) + " to " +
+         formatDateText(counted.periods.back().dates.last);
+}
+
+// As the bulletin's table is titled with --top: the range the days were
+// ranked from, not the periods it was given in.
+std::string busiestTitle(const CountedPeriods& counted) {
+  return "Busiest days, " + rangeText(counted);
+}
+
 std::string titleOf(const CountedPeriods& counted, const PageDetails& details) {
   const std::string board = details.boardName.empty() ? "BBS" : details.boardName;
+  if (counted.busiest) return board + " Usage Statistics, " + busiestTitle(counted);
   return board + " Usage Statistics " + periodPhrase(counted);
 }
 
@@ -307,8 +319,7 @@ std::string tableNotes(const CountedPeriods& counted) {
 
 std::string tableBody(const CountedPeriods& counted) {
   const bool withLogs = counted.kind->countsLogs;
-  const std::string span = formatDateText(counted.periods.front().dates.first) + " to " +
-                           formatDateText(counted.periods.back().dates.last);
+  const std::string span = rangeText(counted);
   const EventKind& charted = eventKinds.front();
   std::vector<Bar> bars;
   for (const CountedPeriod& period : counted.periods) {
@@ -335,6 +346,51 @@ std::string tableBody(const CountedPeriods& counted) {
   return body + tableNotes(counted);
 }
 
+// The ranked days, busiest first, each with its rank: no Total or Average,
+// as the days are the range's best and not all of it.
+std::string busiestBody(const CountedPeriods& counted) {
+  const EventKind& charted = eventKinds.front();
+  std::vector<Bar> bars;
+  bool anySoFar = false;
+  for (const RankedDay& day : *counted.busiest) {
+    bars.push_back({dayKind.label(day.date, formatDateText) + (day.soFar ? " *" : ""),
+                    day.tallies.*charted.field, ""});
+    anySoFar = anySoFar || day.soFar;
+  }
+  const std::string title = htmlText(busiestTitle(counted));
+  std::string body;
+  if (bars.empty())
+    body += "<p>No day of the range had a log read.</p>\n";
+  else
+    body += barChart(htmlText(charted.label) + " per day, " + title, bars);
+  body += "<table class=\"periods\">\n<caption>" + title +
+          "</caption>\n<thead><tr><th scope=\"col\">Rank</th><th scope=\"col\">Day</th>";
+  for (const EventKind& kind : eventKinds)
+    body += "<th scope=\"col\">" + htmlText(kind.label) + "</th>";
+  body += "</tr></thead>\n<tbody>\n";
+  int rank = 0;
+  for (const RankedDay& day : *counted.busiest) {
+    body += "<tr>" + cell("Rank", std::to_string(++rank)) + "<th scope=\"row\"><time datetime=\"" +
+            isoDateText(day.date) + "\">" + dayKind.label(day.date, formatDateText) + "</time>" +
+            (day.soFar ? " *" : "") + "</th>";
+    for (const EventKind& kind : eventKinds)
+      body += cell(kind.label, std::to_string(day.tallies.*kind.field));
+    body += "</tr>\n";
+  }
+  body += "</tbody>\n</table>\n";
+  if (anySoFar) body += "<p>* so far: its log is not whole yet</p>\n";
+  bool anyUnreadable = false;
+  for (const CountedPeriod& period : counted.periods)
+    anyUnreadable = anyUnreadable || !period.unreadable.empty();
+  if (anyUnreadable) body += "<p>? a log of the range could not be read: not ranked</p>\n";
+  return body;
+}
+
+std::string pageBody(const CountedPeriods& counted) {
+  if (counted.busiest) return busiestBody(counted);
+  return counted.isTable ? tableBody(counted) : dayBody(counted);
+}
+
 }  // namespace
 
 std::string countsHtml(const CountedPeriods& counted, const PageDetails& details) {
@@ -350,7 +406,7 @@ std::string countsHtml(const CountedPeriods& counted, const PageDetails& details
       "<meta name=\"generator\" content=\"" +
       generator + "\">\n<title>" + title + "</title>\n<style>" + std::string(styleSheet) +
       "</style>\n</head>\n<body>\n<main>\n<h1>" + title + "</h1>\n";
-  page += counted.isTable ? tableBody(counted) : dayBody(counted);
+  page += pageBody(counted);
   page += "</main>\n<footer>\n<p>Made by " + generator + " on " + made + ".</p>\n" +
           logNamesNote(counted) + "</footer>\n</body>\n</html>\n";
   return page;

@@ -220,5 +220,66 @@ TEST(HtmlPage, ColumnsAndLabelsFollowThePeriodLength) {
   EXPECT_NE(months.find("<p>* so far: to 01-05-2027</p>"), std::string::npos);
 }
 
+// With --top: each ranked day in the order given, under its rank, with its
+// counts of every kind in the kinds' columns; the range's unreadable log
+// and the day not over are explained, and the chart is of callers per day.
+TEST(HtmlPage, TheBusiestDaysAreRankedInTheirOrderWithEveryCount) {
+  const std::vector<RankedDay> ranked{{{2026, 12, 1}, "120126.LOG", talliesOf(40, 3), true},
+                                      {{2026, 11, 9}, "110926.LOG", talliesOf(30, 1), false},
+                                      {{2026, 11, 20}, "112026.LOG", talliesOf(30, 0), false}};
+  CountedPeriod november{
+      {{2026, 11, 1}, {2026, 11, 30}}, false, {"a"}, {"bad"}, talliesOf(0, 0), {"111526.LOG"}};
+  CountedPeriod december{{{2026, 12, 1}, {2026, 12, 1}}, true, {"b"}, {}, talliesOf(0, 0), {}};
+  const std::string page = countsHtml(
+      {&periodKindNamed("month"), true, {november, december}, ranked}, detailsNamed("Realm"));
+
+  std::vector<std::vector<std::string>> rows;
+  const std::regex row("<tr><td data-label=\"Rank\">[^\n]*</tr>");
+  for (std::sregex_iterator it(page.begin(), page.end(), row), end; it != end; ++it) {
+    std::vector<std::string> cells;
+    const std::string line = it->str();
+    const std::regex cell("<t[dh][^>]*>(<time datetime=\"([^\"]*)\">)?([^<]*)");
+    for (std::sregex_iterator c(line.begin(), line.end(), cell), stop; c != stop; ++c)
+      cells.push_back((*c)[2].matched ? (*c)[2].str() : (*c)[3].str());
+    rows.push_back(cells);
+  }
+  std::vector<std::vector<std::string>> expected;
+  for (std::size_t place = 0; place < ranked.size(); ++place) {
+    std::vector<std::string> cells{std::to_string(place + 1), isoDateText(ranked[place].date)};
+    for (const EventKind& kind : eventKinds)
+      cells.push_back(std::to_string(ranked[place].tallies.*kind.field));
+    expected.push_back(cells);
+  }
+  EXPECT_EQ(rows, expected);
+  std::string headings;
+  for (const EventKind& kind : eventKinds)
+    headings += "<th scope=\"col\">" + std::string(kind.label) + "</th>";
+  EXPECT_NE(page.find("<th scope=\"col\">Rank</th><th scope=\"col\">Day</th>" + headings),
+            std::string::npos);
+  EXPECT_EQ(between(page, "<title>", "</title>"),
+            "Realm Usage Statistics, Busiest days, 11-01-2026 to 12-01-2026");
+  EXPECT_EQ(between(page, "<caption>", "</caption>"), "Busiest days, 11-01-2026 to 12-01-2026");
+  EXPECT_NE(page.find(">Tue 12-01-2026</time> *</th>"), std::string::npos);
+  EXPECT_NE(page.find(">Mon 11-09-2026</time></th>"), std::string::npos);
+  for (const char* note : {"<p>* so far: its log is not whole yet</p>",
+                           "<p>? a log of the range could not be read: not ranked</p>"})
+    EXPECT_NE(page.find(note), std::string::npos) << note;
+  EXPECT_EQ(page.find("Total"), std::string::npos);
+  std::vector<std::string> bars;
+  const std::regex bar("<text x=\"0\" y=\"[0-9]+\">([^<]*)</text>");
+  for (std::sregex_iterator it(page.begin(), page.end(), bar), end; it != end; ++it)
+    bars.push_back((*it)[1]);
+  EXPECT_EQ(bars, (std::vector<std::string>{"Tue 12-01-2026 * 40", "Mon 11-09-2026 30",
+                                            "Fri 11-20-2026 30"}));
+  EXPECT_NE(page.find("<title>" + std::string(eventKinds.front().label) +
+                      " per day, Busiest days, 11-01-2026 to 12-01-2026</title>"),
+            std::string::npos);
+  // Without a note it does not need.
+  const std::string whole =
+      countsHtml({&periodKindNamed("month"), true, {december}, {{ranked[1]}}}, detailsNamed(""));
+  EXPECT_EQ(whole.find("<p>* so far"), std::string::npos);
+  EXPECT_EQ(whole.find("<p>? a log"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tallyboard

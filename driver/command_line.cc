@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace tallyboard {
 namespace {
@@ -240,13 +241,16 @@ std::string formLines() {
   return lines;
 }
 
-// "json and csv".
+// "json, csv and html".
 std::string rankingFormNames() {
-  std::string names;
+  std::vector<std::string_view> ranking;
   for (const DataForm& form : dataForms) {
-    if (!form.ranksDays) continue;
-    if (!names.empty()) names += " and ";
-    names += form.name;
+    if (form.ranksDays) ranking.push_back(form.name);
+  }
+  std::string names;
+  for (std::size_t place = 0; place < ranking.size(); ++place) {
+    if (place > 0) names += place + 1 == ranking.size() ? " and " : ", ";
+    names += ranking[place];
   }
   return names;
 }

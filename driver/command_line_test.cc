@@ -125,9 +125,9 @@ TEST(ParseCommandLine, EveryFormOfEachOption) {
             usageError("--top ranks the days of a range: give --days, --weeks, "
                        "--months or --years too")},
            {{"--top=5", "--years=20", "--format=html"},
-            usageError("--top is for the bulletins and the forms json and csv: not --format=html")},
+            runOf(ranked(inForm(table(today({}), periodKindNamed("year"), 20), "html"), 5))},
            {{"--top=5", "--years=20", "--format=openmetrics"},
-            usageError("--top is for the bulletins and the forms json and csv: not "
+            usageError("--top is for the bulletins and the forms json, csv and html: not "
                        "--format=openmetrics")},
            {{"--days=7", "week"}, runOf(days(today({"week"}), 7))},
            {{"--days", "31", "month"}, runOf(days(today({"month"}), 31))},

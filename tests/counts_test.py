@@ -29,6 +29,8 @@ def table_rows(header, pattern):
 # The kinds' keys in the order of the kinds table, and the marker table's
 # rows (marker, word that shuts it out, key): a kind added there is met here.
 KEYS = table_rows("tally/event_kinds.h", r'\{&UsageTallies::\w+, "[^"]*", "([^"]+)"\}')
+LABEL_OF = dict((key, label) for label, key in table_rows(
+    "tally/event_kinds.h", r'\{&UsageTallies::\w+, "([^"]*)", "([^"]+)"\}'))
 MARKERS = table_rows("logscan/marker_table.h", r'\{"([^"]+)", "([^"]*)", "(\w+)"\}')
 # A line for each kind, from its first marker, and lines that hold a
 # marker with the word that shuts it out, or a look-alike only.
@@ -320,6 +322,21 @@ class CountsTest(unittest.TestCase):
         self.assertEqual(rows[1:], [[iso(day), iso(day), "true", "1"] +
                                     [str(tallies[key]) for key in KEYS] + [""]
                                     for day, _, tallies in ranked])
+        # The page's table: a row per ranked day in the same order, its rank,
+        # its date and each count under its kind's column.
+        result = self.board.run("--format=html", *arguments)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        page = result.stdout.decode()
+        self.assertIn("<caption>Busiest days, 11-01-2026 to 12-01-2026</caption>", page)
+        self.assertIn("<p>? a log of the range could not be read: not ranked</p>", page)
+        rows = re.findall(r'<tr><td data-label="Rank">([0-9]+)</td><th scope="row">'
+                          r'<time datetime="([0-9-]+)">[^<]*</time>( \*)?</th>(.*)</tr>', page)
+        self.assertEqual(
+            [(int(rank), when, mark == "", dict(re.findall(r'data-label="([^"]+)">([0-9]+)<', cells)))
+             for rank, when, mark, cells in rows],
+            [(rank, day["date"], day["complete"],
+              {LABEL_OF[key]: str(count) for key, count in day["counts"].items()})
+             for rank, day in enumerate(document["busiest"], 1)])
         # Fewer days with a log than asked for: all of them.
         self.assertEqual(len(self.json_of("--date=2026-11-10", "--days=2", "--top=31")["busiest"]),
                          2)

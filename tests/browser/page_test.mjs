@@ -86,6 +86,11 @@ before(async () => {
   writeLogs(join(scratch, 'months'), { '111526.LOG': countsFor(9), '120126.LOG': countsFor(10) });
   mkdirSync(join(scratch, 'months', '121026.LOG'));
   makePage('months', join(scratch, 'months'), ['--date=2026-12-22', '--months=2']);
+  // The busiest days of the months, the last of them not over; its rows are
+  // compared with the JSON's in the binary's own tests, so here it is looked
+  // at only as a page.
+  makePage('busiest', join(scratch, 'months'), ['--date=2026-12-22', '--months=2', '--top=3'],
+    { withJson: false });
   browser = await launchChromium(findChromium());
   console.log(`# ${browser.version}`);
 });
