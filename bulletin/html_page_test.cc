@@ -274,6 +274,14 @@ TEST(HtmlPage, TheBusiestDaysAreRankedInTheirOrderWithEveryCount) {
   EXPECT_NE(page.find("<title>" + std::string(eventKinds.front().label) +
                       " per day, Busiest days, 11-01-2026 to 12-01-2026</title>"),
             std::string::npos);
+  EXPECT_NE(page.find("</tr></thead>\n<tbody>\n<tr><td data-label=\"Rank\">1</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("</tr>\n</tbody>\n</table>\n<p>* so far"), std::string::npos);
+  // Only unreadable logs in the range: nothing ranked, and no chart.
+  const std::string none =
+      countsHtml({&periodKindNamed("month"), true, {november}, {{}}}, detailsNamed(""));
+  EXPECT_NE(none.find("<p>No day of the range had a log read.</p>"), std::string::npos);
+  EXPECT_EQ(none.find("<svg"), std::string::npos);
   // Without a note it does not need.
   const std::string whole =
       countsHtml({&periodKindNamed("month"), true, {december}, {{ranked[1]}}}, detailsNamed(""));
