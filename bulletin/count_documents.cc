@@ -117,6 +117,11 @@ std::string countsOpenMetrics(const CountedPeriods& counted, bool runDayLogRead)
   }
   addFamily(text, prefix + "logs_read", "Logs of the period's days that were read.");
   text += prefix + "logs_read{" + period + "} " + std::to_string(last.daysWithLog()) + "\n";
+  // A period's events leave out the logs that could not be read: said
+  // apart, so that a partial count is never taken for a whole one.
+  addFamily(text, prefix + "logs_unreadable", "Unreadable logs the events leave out.");
+  text +=
+      prefix + "logs_unreadable{" + period + "} " + std::to_string(last.unreadable.size()) + "\n";
   addFamily(text, prefix + "day_log_read", "1 if the day's log was read, else 0.");
   text += prefix + "day_log_read " + (runDayLogRead ? "1" : "0") + "\n";
   return text + "# EOF\n";

@@ -115,9 +115,13 @@ void requireEveryLogRead(const CountedPeriods& counted) {
   }
 }
 
-// A form that tells of them left out the counts of the period shown.
+// A form that tells of them shows the period without them, or without
+// any counts where no log of it was read.
 void reportLogsLeftOut(const CountedPeriods& counted, ByteSink& errorOutput) {
-  reportUnreadable(counted.periods.back(), "the period has no counts", errorOutput);
+  const CountedPeriod& shown = counted.periods.back();
+  reportUnreadable(shown,
+                   shown.tallies ? "the period's counts leave it out" : "the period has no counts",
+                   errorOutput);
 }
 
 // The document is whole before its first byte is written.

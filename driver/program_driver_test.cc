@@ -316,6 +316,23 @@ TEST(RunProgram, ATwoYearTableListsItsLogDirectoryAtMostOnce) {
   }
 }
 
+// The day's chart, its log as the board writes it among many files, opens
+// it by name and never lists the directory.
+TEST(RunProgram, TheDaysChartOpensItsLogWithoutAListing) {
+  ScratchDirectory scratch;
+  for (int i = 0; i < 50; ++i) writeFile("file" + std::to_string(i), "");
+  writeFile("122194.log", sampleLog);
+  // Bulletins already there under their own names need no listing either.
+  writeFile("TODAY.ANS", "old colour");
+  writeFile("TODAY.ASC", "old plain");
+  PosixFileSystem real;
+  auto calls = callsOfADryRun(
+      real, [](FileSystem& files) { EXPECT_EQ(FakeWorld().run({"today"}, files), exitDone); });
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "listDirectory"), 0);
+  EXPECT_EQ(chartBars(readFile("TODAY.ASC")),
+            barsOf({{"Callers", 1}, {"C-Drops", 1}, {"Messages", 1}}));
+}
+
 // A table of years lists its directory before the first log: the listing
 // then picks among names that differ only in case as the names tried one
 // by one would, the exact name, then small letters, then any other.

@@ -77,6 +77,7 @@ class MetricsTest(unittest.TestCase):
     def expected(self, entry, period, day_log_read):
         labels = (("complete", str(entry["complete"]).lower()), ("period", period))
         wanted = {("tallyboard_logs_read", labels): len(entry["logs"]),
+                  ("tallyboard_logs_unreadable", labels): len(entry.get("unreadable", [])),
                   ("tallyboard_day_log_read", ()): day_log_read}
         for key in self.keys:
             if entry["counts"] is not None:
@@ -113,16 +114,22 @@ class MetricsTest(unittest.TestCase):
         os.mkdir(os.path.join(self.board.path, "122426.LOG"))
         day = {"complete": True, "logs": [], "counts": None}
         week = {"complete": False, "logs": ["122126.LOG"], "counts": counts(callers=3)}
+        # The week over, its unreadable log left out of counts that are still shown.
+        partial = dict(week, complete=True, unreadable=["122426.LOG"])
+        unreadable_day = dict(day, unreadable=["122426.LOG"])
         for arguments, entry, period, errors in [
                 (("--date=2026-12-22",), day, "day", b""),
                 (("--date=2026-12-30", "--days=3"), day, "day", b""),
                 (("--date=2026-12-22", "--weeks=1"), week, "week", b""),
-                (("--date=2026-12-24",), day, "day",
+                (("--date=2026-12-24",), unreadable_day, "day",
                  b"tallyboard: Cannot read log file 122426.LOG: Is a directory; "
                  b"the period has no counts\n"),
-                (("--date=2026-12-24", "--days=2"), day, "day",
+                (("--date=2026-12-24", "--days=2"), unreadable_day, "day",
                  b"tallyboard: Cannot read log file 122426.LOG: Is a directory; "
                  b"the period has no counts\n"),
+                (("--date=2026-12-27", "--weeks=1"), partial, "week",
+                 b"tallyboard: Cannot read log file 122426.LOG: Is a directory; "
+                 b"the period's counts leave it out\n"),
         ]:
             with self.subTest(arguments=arguments):
                 text = self.metrics_of(*arguments, errors=errors)
