@@ -86,7 +86,7 @@ LogLineReader::LogLineReader(FileSystem& files, int fd, std::string shownName, L
     : files_(files),
       file_(files, fd),
       shownName_(std::move(shownName)),
-      buffer_(bufferBytes),
+      buffer_(std::make_unique_for_overwrite<char[]>(bufferBytes)),
       holesKnown_(reads.mayHoldHoles),
       mayWait_(reads.mayWait) {}
 
@@ -97,9 +97,9 @@ bool LogLineReader::refill() {
   // no more than a byte.
   std::size_t standIn = 0;
   if (passHole()) buffer_[standIn++] = '\0';
-  std::size_t wanted = buffer_.size() - standIn;
+  std::size_t wanted = bufferBytes - standIn;
   if (offset_ < dataEnd_) wanted = std::min(wanted, static_cast<std::size_t>(dataEnd_ - offset_));
-  ssize_t count = files_.read(file_.fd(), buffer_.data() + standIn, wanted);
+  ssize_t count = files_.read(file_.fd(), buffer_.get() + standIn, wanted);
   if (count < 0) cannotRead(static_cast<int>(-count));
   offset_ += count;
   position_ = 0;
@@ -174,7 +174,7 @@ void LogLineReader::consumeLineFeedAfterCarriageReturn() {
 std::string_view LogLineReader::readLine() {
   // Most lines end with CR LF (or LF) inside the buffer and hold nothing
   // else to look at: those are handed out where they lie, without a copy.
-  const char* start = buffer_.data() + position_;
+  const char* start = buffer_.get() + position_;
   std::size_t length = findLineByte(start, filled_ - position_);
   std::size_t end = position_ + length;
   if (end + 1 < filled_ && length <= maxLineBytes) {
@@ -203,7 +203,7 @@ std::size_t LogLineReader::fastLineEnd(std::size_t end) {
 std::string_view LogLineReader::readToCarriageReturn() {
   bool afterTextLineFeed = false;
   while (haveByte()) {
-    const char* run = buffer_.data() + position_;
+    const char* run = buffer_.get() + position_;
     std::size_t length = findLineByte(run, filled_ - position_);
     if (length > 0) {
       append(run, length);
@@ -243,7 +243,7 @@ std::string_view LogLineReader::readToLineFeed() {
     heldCarriageReturn = false;
   };
   while (haveByte()) {
-    const char* run = buffer_.data() + position_;
+    const char* run = buffer_.get() + position_;
     std::size_t length = findLineByte(run, filled_ - position_);
     if (length > 0) {
       heldIsText();

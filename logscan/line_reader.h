@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "logscan/scan_progress.h"
 #include "platform/file_system.h"
@@ -49,7 +49,7 @@ class LogLineReader {
   // What is read ahead and not yet taken, from the start of a line; valid
   // until the next call. skip() takes whole lines of it that end at a CR,
   // line ends included, in a log that has no LF line ends.
-  std::string_view unreadBytes() const { return {buffer_.data() + position_, filled_ - position_}; }
+  std::string_view unreadBytes() const { return {buffer_.get() + position_, filled_ - position_}; }
   void skip(std::size_t bytes) {
     position_ += bytes;
     if (bytes > 0) lineEnds_ = LineEnds::carriageReturn;
@@ -77,7 +77,9 @@ class LogLineReader {
   FileSystem& files_;
   FileHandle file_;
   std::string shownName_;
-  std::vector<char> buffer_;
+  // Left as it comes: only the bytes read into it are ever looked at, and
+  // clearing it would cost a table of many small logs more than reading them.
+  std::unique_ptr<char[]> buffer_;
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   bool ended_ = false;
