@@ -208,6 +208,23 @@ std::string soFarLine(const CountedPeriods& counted) {
   return "";
 }
 
+// A table's title, its headings and its rows between two rules.
+std::vector<std::string> ruledRows(ChartVariant variant, const Layout& layout,
+                                   const std::vector<std::string_view>& headings,
+                                   const std::string& title, const std::vector<TableRow>& rows) {
+  auto line = [variant] { return LineMaker(variant); };
+  std::vector<std::string> lines;
+  lines.push_back(line().prefix(ansiRed).text(title).take());
+  lines.emplace_back();
+  for (std::string& heading : headingLines(variant, layout, headings)) lines.push_back(heading);
+  const std::string rule = std::string(layout.labelColumn, horizontalLine) + crossing +
+                           std::string(layout.width() - layout.labelColumn - 1, horizontalLine);
+  lines.push_back(line().prefix(ansiGray).text(rule).take());
+  for (const TableRow& row : rows) lines.push_back(rowLine(variant, layout, row));
+  lines.push_back(line().prefix(ansiGray).text(rule).take());
+  return lines;
+}
+
 std::string wholeDateText(const CalendarDate& date) { return formatDateText(date); }
 
 // The busiest days of the range, busiest first, each labelled with its
@@ -230,19 +247,11 @@ std::vector<std::string> busiestLines(const CountedPeriods& counted, ChartVarian
   auto line = [variant] { return LineMaker(variant); };
   const CalendarDate& first = counted.periods.front().dates.first;
   const CalendarDate& last = counted.periods.back().dates.last;
-  std::vector<std::string> lines;
-  lines.push_back(line()
-                      .prefix(ansiRed)
-                      .text(std::string(15, ' ') + "Busiest days, " + formatDateText(first) +
-                            " to " + formatDateText(last))
-                      .take());
-  lines.emplace_back();
-  for (std::string& heading : headingLines(variant, layout, headings)) lines.push_back(heading);
-  const std::string rule = std::string(layout.labelColumn, horizontalLine) + crossing +
-                           std::string(layout.width() - layout.labelColumn - 1, horizontalLine);
-  lines.push_back(line().prefix(ansiGray).text(rule).take());
-  for (const TableRow& row : rows) lines.push_back(rowLine(variant, layout, row));
-  lines.push_back(line().prefix(ansiGray).text(rule).take());
+  std::vector<std::string> lines =
+      ruledRows(variant, layout, headings,
+                std::string(15, ' ') + "Busiest days, " + formatDateText(first) + " to " +
+                    formatDateText(last),
+                rows);
   lines.emplace_back();
   for (const RankedDay& day : *counted.busiest) {
     if (day.soFar) {
@@ -270,15 +279,7 @@ std::vector<std::string> historyLines(const CountedPeriods& counted, ChartVarian
   const Layout layout = layoutFor(every, headings);
 
   auto line = [variant] { return LineMaker(variant); };
-  std::vector<std::string> lines;
-  lines.push_back(line().prefix(ansiRed).text(titleOf(counted)).take());
-  lines.emplace_back();
-  for (std::string& heading : headingLines(variant, layout, headings)) lines.push_back(heading);
-  const std::string rule = std::string(layout.labelColumn, horizontalLine) + crossing +
-                           std::string(layout.width() - layout.labelColumn - 1, horizontalLine);
-  lines.push_back(line().prefix(ansiGray).text(rule).take());
-  for (const TableRow& row : rows) lines.push_back(rowLine(variant, layout, row));
-  lines.push_back(line().prefix(ansiGray).text(rule).take());
+  std::vector<std::string> lines = ruledRows(variant, layout, headings, titleOf(counted), rows);
   for (const TableRow& row : summary) lines.push_back(rowLine(variant, layout, row));
   lines.emplace_back();
   std::string soFar = soFarLine(counted);

@@ -20,4 +20,4 @@ chromium=${TALLYBOARD_CHROMIUM:-$(command -v chromium || command -v chromium-hea
 [ -n "$chromium" ] || missing "no chromium on PATH (Debian package chromium)"
 cd "$here"
 TALLYBOARD_BINARY=$binary TALLYBOARD_SOURCE_DIR=$source TALLYBOARD_CHROMIUM=$chromium \
-  exec node --test-reporter=spec page_test.mjs
+  exec node --test-reporter=tap page_test.mjs
